@@ -1,0 +1,39 @@
+# The two commands of the README: `make run` and `make test`.
+.PHONY: run test setup build-linux build-asan build-tsan build-windows bench fuzz clean
+
+JOBS ?= 2
+# Each preset configures once, then builds incrementally.
+configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1) >/dev/null
+
+setup:
+	@./scripts/setup.sh
+
+build-linux: setup
+	@$(call configure,linux)
+	@cmake --build --preset linux -j $(JOBS)
+
+build-asan: setup
+	@$(call configure,asan)
+	@cmake --build --preset asan -j $(JOBS)
+
+build-tsan: setup
+	@$(call configure,tsan)
+	@cmake --build --preset tsan -j $(JOBS)
+
+# The Windows build exists once its host does.
+build-windows: setup
+	@if [ -f shell/webview2/host.cpp ]; then \
+	  $(call configure,windows) && cmake --build --preset windows -j $(JOBS); \
+	else echo "Corvane.exe: the Windows host (shell/webview2) is not built yet"; fi
+
+test: build-linux build-asan build-tsan build-windows
+	@ctest --preset linux -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
+
+run: build-linux
+	@if [ -x build/linux/corvane ]; then ./scripts/run-demo.sh; \
+	else echo "Corvane: the Linux window host (shell/webkitgtk) is not built yet; built the core and its tests only"; exit 1; fi
+
+clean:
+	rm -rf build
