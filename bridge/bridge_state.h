@@ -1,0 +1,36 @@
+// What a host window holds for the page bridge: the page function table and
+// the dispatch queue, guarded together by one lock.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct config;
+
+// What a call yields, before it becomes a reply script.
+struct callOutcome {
+  std::string ResultJson = "null";  // the result written as JSON, when not Failed
+  std::string Error;                // the rejection text, when Failed
+  bool Failed = false;
+};
+
+// A handler with its parameter list reduced to what the call handling needs:
+// the count, whether the last one collects further arguments, and a call that
+// converts the raw JSON elements of params and runs the host code.
+struct pageFunction {
+  std::size_t ParameterCount = 0;
+  bool Collecting = false;
+  std::function<callOutcome(const std::vector<std::string>& rawParams)> Call;
+};
+
+struct bridgeState {
+  std::mutex Lock;
+  std::map<std::string, pageFunction> Functions;
+  std::vector<std::function<void()>> Actions;
+  // The run's settings record, for the sender check; set at registration.
+  const config* Settings = nullptr;
+};

@@ -1,0 +1,11 @@
+// The shell's own page, on which the user types the server address.
+#pragma once
+
+#include <string>
+
+// The display name: window title, setup page title and heading.
+inline constexpr const char* displayName = "Corvane";
+
+// The template filled in one left-to-right pass: the display name, the
+// address with its double quotes removed, and the error text, unescaped.
+std::string setupPage(const std::string& address, const std::string& error);

@@ -1,0 +1,75 @@
+// The seam between the portable core and a platform's host window: what the
+// start-up sequence and the page bridge ask of a window with an embedded
+// browser. Implemented by shell/webview2/ (Win32 + WebView2), by
+// shell/webkitgtk/ (GTK + WebKitGTK) and by the fake host of the tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/bridge_state.h"
+
+enum class sizeHint { none = 0, minimum = 1, maximum = 2, fixed = 3 };
+
+struct hostSettings {
+  std::string Title;          // window title, the display name
+  int Width = 0;              // outer size in physical pixels
+  int Height = 0;
+  bool AutoFocus = true;      // focus moves into the page whenever the window is activated
+  bool Debug = false;         // false: no context menus, no developer tools
+  std::string ProfileFolder;  // the browser's user data folder
+};
+
+// One message a document posted through the browser's web-message channel.
+struct webMessage {
+  std::optional<std::string> Text;  // no text when the message was not a string
+  std::string SourceUrl;            // the URL of the top-level document that sent it
+};
+
+struct host {
+  virtual ~host() = default;
+
+  // Only sizeHint::minimum is used: records the minimum outer size, neither
+  // moving nor resizing the window.
+  virtual void setSize(int width, int height, sizeHint hint) = 0;
+  // Each returns at once; outcomes are not reported.
+  virtual void navigate(const std::string& url) = 0;
+  virtual void showPageText(const std::string& html) = 0;
+  // Runs in every new top-level document before its own script, in the order added.
+  virtual void addDocumentCreationScript(const std::string& script) = 0;
+  // Runs in the current top-level document; the outcome is not examined.
+  virtual void runScript(const std::string& script) = 0;
+  // Posts a string web message to the current document (no text: nothing or
+  // an empty message, as the engine allows).
+  virtual void postWebMessage(const std::optional<std::string>& text) = 0;
+  // Asks the UI thread to drain the dispatch queue (the thread message 0x8000
+  // on Windows). Callable from any thread.
+  virtual void wakeUiThread() = 0;
+  // Runs the message loop until the window is gone.
+  virtual void run() = 0;
+  // Posts a close to the window and returns at once.
+  virtual void destroy() = 0;
+
+  // The page function table and the dispatch queue, under one lock.
+  bridgeState Bridge;
+};
+
+// Creates the window and its browser; nullptr when the browser cannot be
+// created (the window made on the way stays on screen).
+std::unique_ptr<host> createHost(const hostSettings& settings);
+
+// "windows" or "linux": what QVDesktop.platform says on this host.
+const char* hostPlatformName();
+
+// A modal message box with an OK button and the information icon, no owner.
+void messageBox(const std::string& caption, const std::string& text);
+
+// Implemented by the bridge; the hosts call them on the UI thread.
+// Hands a received web message to the bridge (the whole call handling).
+void handleWebMessage(host& window, const webMessage& message);
+// Runs every action queued so far, in order (on the 0x8000 message).
+void drainQueue(host& window);
+// Appends an action and wakes the UI thread; callable from any thread.
+void queueAction(host& window, std::function<void()> action);
