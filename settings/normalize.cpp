@@ -1,0 +1,175 @@
+#include "settings/normalize.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "base/utf.h"
+
+// Every step below is a single forward or backward scan, so the cost stays linear in the
+// length of the text: the text has no length limit and may come from any page.
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// True when the percent sign at text[i] begins an escape of two hexadecimal digits.
+bool isEscapeAt(std::string_view text, std::size_t i) {
+  return i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+}
+
+char escapedByte(std::string_view text, std::size_t i) {
+  return static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+}
+
+bool escapesWellFormed(std::string_view text) {
+  for (std::size_t i = text.find('%'); i != npos; i = text.find('%', i + 1)) {
+    if (!isEscapeAt(text, i)) return false;
+  }
+  return true;
+}
+
+bool isControl(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x1F || byte == 0x7F;
+}
+
+bool isAsciiAlphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool digitsOnly(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+bool userInfoCharacterAllowed(char c) {
+  return isAsciiAlphanumeric(c) ||
+         (c != '\0' && std::string_view("-._:~!$&'()*+,;=%@").find(c) != npos);
+}
+
+// User information is dropped, yet a malformed one still makes the text unusable.
+bool userInfoAllowed(std::string_view userInfo) {
+  return std::all_of(userInfo.begin(), userInfo.end(), userInfoCharacterAllowed) &&
+         escapesWellFormed(userInfo);
+}
+
+// The ASCII characters a host may hold as they are.
+bool hostCharacterAllowed(char c) {
+  return isAsciiAlphanumeric(c) ||
+         (c != '\0' && std::string_view("-._~!$&'()*+,;=:<>[]\"").find(c) != npos);
+}
+
+bool zoneByteAllowed(char byte) { return byte == ' ' || byte == '%' || hostCharacterAllowed(byte); }
+
+// The port stands after the last colon, or after the closing bracket of a bracketed host.
+bool portValid(std::string_view hostAndPort) {
+  if (hostAndPort.front() == '[') {
+    std::size_t close = hostAndPort.rfind(']');
+    if (close == npos) return false;
+    std::string_view rest = hostAndPort.substr(close + 1);
+    return rest.empty() || (rest.front() == ':' && digitsOnly(rest.substr(1)));
+  }
+  std::size_t colon = hostAndPort.rfind(':');
+  return colon == npos || digitsOnly(hostAndPort.substr(colon + 1));
+}
+
+// Appends the host and port with their escapes decoded. Outside a zone identifier an escape
+// may only stand for a non-ASCII byte or be "%25"; inside the brackets the first "%25"
+// begins a zone, whose escapes may stand for the characters a zone may hold.
+bool appendHostAndPort(std::string& out, std::string_view hostAndPort) {
+  if (!portValid(hostAndPort)) return false;
+  std::size_t bracketsEnd = hostAndPort.front() == '[' ? hostAndPort.rfind(']') : 0;
+  bool inZone = false;
+  for (std::size_t i = 0; i < hostAndPort.size(); ++i) {
+    char c = hostAndPort[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += c;
+    } else if (c != '%') {
+      if (!hostCharacterAllowed(c)) return false;
+      out += c;
+    } else {
+      if (!isEscapeAt(hostAndPort, i)) return false;
+      char byte = escapedByte(hostAndPort, i);
+      if (inZone) {
+        if (!zoneByteAllowed(byte)) return false;
+      } else if (byte == '%') {
+        inZone = i < bracketsEnd;
+      } else if (static_cast<unsigned char>(byte) < 0x80) {
+        return false;
+      }
+      out += byte;
+      i += 2;
+    }
+  }
+  return true;
+}
+
+// Appends the path with every escape decoded; a percent sign must begin an escape.
+bool appendPath(std::string& out, std::string_view path) {
+  std::size_t copied = 0;
+  for (std::size_t i = path.find('%'); i != npos; i = path.find('%', copied)) {
+    if (!isEscapeAt(path, i)) return false;
+    out.append(path.substr(copied, i - copied));
+    out += escapedByte(path, i);
+    copied = i + 3;
+  }
+  out.append(path.substr(copied));
+  return true;
+}
+
+std::string withScheme(std::string_view text) {
+  if (text.starts_with("http://") || text.starts_with("https://")) return std::string(text);
+  std::string prefixed;
+  prefixed.reserve(text.size() + 8);
+  prefixed.append("https://").append(text);
+  return prefixed;
+}
+
+}  // namespace
+
+std::pair<std::string, bool> normalize(std::string_view typed) {
+  const std::pair<std::string, bool> rejected{std::string(), false};
+  std::string_view trimmed = trimWhiteSpace(typed);
+  if (trimmed.empty()) return rejected;
+  const std::string prefixed = withScheme(trimmed);
+  std::string_view text = prefixed;
+
+  std::size_t hash = text.find('#');
+  if (hash != npos && !escapesWellFormed(text.substr(hash + 1))) return rejected;
+  std::string_view beforeFragment = text.substr(0, hash);
+  if (std::any_of(beforeFragment.begin(), beforeFragment.end(), isControl)) return rejected;
+
+  // The text begins "http://" or "https://", so the scheme ends at the first colon and two
+  // slashes follow it; the query is cut off before the authority is looked for.
+  std::size_t colon = beforeFragment.find(':');
+  std::string_view scheme = beforeFragment.substr(0, colon);
+  std::string_view rest = beforeFragment.substr(colon + 1);
+  rest = rest.substr(0, rest.find('?')).substr(2);
+  std::size_t slash = rest.find('/');
+  std::string_view authority = rest.substr(0, slash);
+  std::string_view path = slash == npos ? std::string_view() : rest.substr(slash);
+
+  std::string_view hostAndPort = authority;
+  std::size_t at = authority.rfind('@');
+  if (at != npos) {
+    if (!userInfoAllowed(authority.substr(0, at))) return rejected;
+    hostAndPort = authority.substr(at + 1);
+  }
+  if (hostAndPort.empty()) return rejected;
+
+  std::string address;
+  address.reserve(text.size());
+  address.append(scheme).append("://");
+  if (!appendHostAndPort(address, hostAndPort) || !appendPath(address, path)) return rejected;
+  address.erase(address.find_last_not_of('/') + 1);
+  // The browser takes addresses as NUL-terminated text; a decoded %00 could never reach it.
+  if (address.find('\0') != std::string::npos) return rejected;
+  return {std::move(address), true};
+}
