@@ -50,8 +50,7 @@ bool digitsOnly(std::string_view text) {
 }
 
 bool userInfoCharacterAllowed(char c) {
-  return isAsciiAlphanumeric(c) ||
-         (c != '\0' && std::string_view("-._:~!$&'()*+,;=%@").find(c) != npos);
+  return isAsciiAlphanumeric(c) || std::string_view("-._:~!$&'()*+,;=%@").find(c) != npos;
 }
 
 // User information is dropped, yet a malformed one still makes the text unusable.
@@ -62,8 +61,7 @@ bool userInfoAllowed(std::string_view userInfo) {
 
 // The ASCII characters a host may hold as they are.
 bool hostCharacterAllowed(char c) {
-  return isAsciiAlphanumeric(c) ||
-         (c != '\0' && std::string_view("-._~!$&'()*+,;=:<>[]\"").find(c) != npos);
+  return isAsciiAlphanumeric(c) || std::string_view("-._~!$&'()*+,;=:<>[]\"").find(c) != npos;
 }
 
 bool zoneByteAllowed(char byte) { return byte == ' ' || byte == '%' || hostCharacterAllowed(byte); }
