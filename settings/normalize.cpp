@@ -122,12 +122,14 @@ bool appendPath(std::string& out, std::string_view path) {
   return true;
 }
 
-std::string withScheme(std::string_view text) {
-  if (text.starts_with("http://") || text.starts_with("https://")) return std::string(text);
-  std::string prefixed;
-  prefixed.reserve(text.size() + 8);
-  prefixed.append("https://").append(text);
-  return prefixed;
+// The scheme and what follows its "://". Any text not beginning "http://" or "https://",
+// byte for byte, is read as if "https://" stood in front of it; nothing is copied for that.
+std::pair<std::string_view, std::string_view> splitScheme(std::string_view text) {
+  for (std::string_view scheme : {"http", "https"}) {
+    if (text.starts_with(scheme) && text.substr(scheme.size()).starts_with("://"))
+      return {scheme, text.substr(scheme.size() + 3)};
+  }
+  return {"https", text};
 }
 
 }  // namespace
@@ -136,24 +138,19 @@ std::pair<std::string, bool> normalize(std::string_view typed) {
   const std::pair<std::string, bool> rejected{std::string(), false};
   std::string_view trimmed = trimWhiteSpace(typed);
   if (trimmed.empty()) return rejected;
-  const std::string prefixed = withScheme(trimmed);
-  std::string_view text = prefixed;
+  auto [scheme, rest] = splitScheme(trimmed);
 
-  std::size_t hash = text.find('#');
-  if (hash != npos && !escapesWellFormed(text.substr(hash + 1))) return rejected;
-  std::string_view beforeFragment = text.substr(0, hash);
-  if (std::any_of(beforeFragment.begin(), beforeFragment.end(), isControl)) return rejected;
+  // The scheme and "://" hold no number sign, question mark, control character or percent
+  // sign, so every test can start after them.
+  std::size_t hash = rest.find('#');
+  if (hash != npos && !escapesWellFormed(rest.substr(hash + 1))) return rejected;
+  rest = rest.substr(0, hash);
+  if (std::any_of(rest.begin(), rest.end(), isControl)) return rejected;
+  rest = rest.substr(0, rest.find('?'));  // the query is cut off before the authority is sought
 
-  // The text begins "http://" or "https://", so the scheme ends at the first colon and two
-  // slashes follow it; the query is cut off before the authority is looked for.
-  std::size_t colon = beforeFragment.find(':');
-  std::string_view scheme = beforeFragment.substr(0, colon);
-  std::string_view rest = beforeFragment.substr(colon + 1);
-  rest = rest.substr(0, rest.find('?')).substr(2);
   std::size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   std::string_view path = slash == npos ? std::string_view() : rest.substr(slash);
-
   std::string_view hostAndPort = authority;
   std::size_t at = authority.rfind('@');
   if (at != npos) {
@@ -162,8 +159,11 @@ std::pair<std::string, bool> normalize(std::string_view typed) {
   }
   if (hostAndPort.empty()) return rejected;
 
+  // Trailing slashes never reach the result, so they are not copied; decoded %2F at the end
+  // is removed afterwards.
+  path = path.substr(0, path.find_last_not_of('/') + 1);
   std::string address;
-  address.reserve(text.size());
+  address.reserve(scheme.size() + 3 + hostAndPort.size() + path.size());
   address.append(scheme).append("://");
   if (!appendHostAndPort(address, hostAndPort) || !appendPath(address, path)) return rejected;
   address.erase(address.find_last_not_of('/') + 1);
