@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`.
-.PHONY: run test setup build-linux build-asan build-tsan build-windows bench fuzz clean
+.PHONY: run test setup build-linux build-asan build-tsan build-fuzz build-windows bench fuzz clean
 
 JOBS ?= 2
 # Each preset configures once, then builds incrementally.
@@ -20,16 +20,26 @@ build-tsan: setup
 	@$(call configure,tsan)
 	@cmake --build --preset tsan -j $(JOBS)
 
+build-fuzz: setup
+	@$(call configure,fuzz)
+	@cmake --build --preset fuzz -j $(JOBS)
+
 # The Windows build exists once its host does.
 build-windows: setup
 	@if [ -f shell/webview2/host.cpp ]; then \
 	  $(call configure,windows) && cmake --build --preset windows -j $(JOBS); \
 	else echo "Corvane.exe: the Windows host (shell/webview2) is not built yet"; fi
 
-test: build-linux build-asan build-tsan build-windows
+test: build-linux build-asan build-tsan build-fuzz build-windows
 	@ctest --preset linux -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+	@ctest --preset fuzz -j $(JOBS)
+
+# Each harness for FUZZ_SECONDS (default 60) under ASan and UBSan.
+FUZZ_SECONDS ?= 60
+fuzz: build-fuzz
+	@CORVANE_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz -V | grep -E "^[0-9]+: (#[0-9]+ *DONE|stat::number_of_executed_units|Done)|tests passed|Passed|Failed"
 
 run: build-linux
 	@if [ -x build/linux/corvane ]; then ./scripts/run-demo.sh; \
