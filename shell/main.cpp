@@ -1,0 +1,70 @@
+// The start-up sequence and the end of the run, the same on every host.
+#include <memory>
+#include <string>
+
+#include "base/paths.h"
+#include "base/platform.h"
+#include "bridge/bridge.h"
+#include "settings/settings.h"
+#include "setup_page/setup_page.h"
+#include "shell/host.h"
+
+namespace {
+
+std::string missingRuntimeText() {
+  return std::string("需要 Microsoft Edge WebView2 运行时。\n") + "请从 " +
+         CORVANE_WEBVIEW2_DOWNLOAD_URL + " 下载安装后再打开。\n" + "\n" +
+         "Microsoft Edge WebView2 Runtime is required.";
+}
+
+std::string profileFolderIn(const std::string& dataFolder) {
+  return usesWindowsPaths() ? joinWindowsPath(dataFolder, "webview")
+                            : joinPosixPath(dataFolder, "webview");
+}
+
+hostSettings creationSettings(const std::string& profileFolder) {
+  hostSettings settings;
+  settings.Title = displayName;
+  settings.Width = 1360;
+  settings.Height = 860;
+  settings.AutoFocus = true;
+  settings.Debug = false;
+  settings.ProfileFolder = profileFolder;
+  return settings;
+}
+
+// Leaving main destroys the host. Normally the window is gone by then and the
+// close it posts has no effect; nothing waits for it.
+struct teardown {
+  host& Window;
+  ~teardown() { Window.destroy(); }
+};
+
+}  // namespace
+
+int main() {
+  // The page functions keep a reference to it, so it outlives the window.
+  config settings;
+
+  std::string profileFolder = profileFolderIn(dataDir());
+  std::unique_ptr<host> window = createHost(creationSettings(profileFolder));
+  if (!window) {
+    messageBox(displayName, missingRuntimeText());
+    return 0;
+  }
+  teardown guard{*window};
+
+  window->setSize(960, 640, sizeHint::minimum);
+  settings.Server = loadConfig();
+  // Registered before the first navigation, so the first page has them.
+  registerPageBridge(*window, settings, hostPlatformName());
+  if (!settings.Server.empty()) {
+    window->navigate(settings.Server);  // as stored, unchanged
+  } else {
+    window->showPageText(setupPage("", ""));
+  }
+
+  window->run();
+  // Actions still queued are dropped with the host.
+  return 0;
+}

@@ -1,0 +1,332 @@
+// The host window on GTK 3 and WebKitGTK 4.1: the Linux port of the shell.
+// One top-level window whose only child is the web view; the GLib main loop
+// is the message loop, and the dispatch queue is drained from an idle source.
+#include <gtk/gtk.h>
+#include <sys/random.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "base/json.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "shell/host.h"
+
+namespace {
+
+// The name under which pages reach window.webkit.messageHandlers.
+constexpr const char* messageHandlerName = "corvane";
+
+// The name of the function by which the host hands a web message to the page.
+constexpr const char* deliveryFunctionName = "__corvaneWebMessage";
+
+// WebKitGTK exposes script message handlers to every frame, iframes of other
+// sites included. Only the top-level document gets the channel script, which
+// keeps this run's token in a closure, so a message without it did not come
+// through the channel and is dropped.
+std::string randomToken() {
+  unsigned char bytes[16] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof bytes) {
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(g_random_int());
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token += digits[byte >> 4];
+    token += digits[byte & 15];
+  }
+  return token;
+}
+
+// Gives the top-level document window.chrome.webview (postMessage and
+// message events) and window.external.invoke, as WebView2 does, over the
+// WebKit message handler. Each post is the token, "s" for a string or "n"
+// for anything else, the document's own address, a line feed and the text;
+// a serialised URL holds no line feed. The handler, the location and the
+// constructors are taken before any script of the page can replace them.
+std::string channelScript(const std::string& token) {
+  std::string script = "(function() {";
+  script += " var handler = window.webkit.messageHandlers.";
+  script += messageHandlerName;
+  script += "; var post = handler.postMessage.bind(handler);";
+  script += " var token = " + writeJsonString(token) + ";";
+  script +=
+      " var place = window.location; var Message = MessageEvent;"
+      " function send(message) {"
+      " if (typeof message === 'string') { post(token + 's' + place.href + '\\n' + message); }"
+      " else { post(token + 'n' + place.href + '\\n'); } }"
+      " var webview = new EventTarget();"
+      " webview.postMessage = send;"
+      " var dispatch = EventTarget.prototype.dispatchEvent.bind(webview);";
+  script += " Object.defineProperty(window, ";
+  script += writeJsonString(deliveryFunctionName);
+  script +=
+      ", {value: function(text) { dispatch(new Message('message', {data: text})); }});"
+      " if (!window.chrome) { window.chrome = {}; }"
+      " window.chrome.webview = webview;"
+      " window.external = {invoke: function(s) { send(s); }};"
+      " })();";
+  return script;
+}
+
+int floorHalf(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
+
+struct gtkHost final : host {
+  GtkWindow* Window = nullptr;
+  WebKitWebView* View = nullptr;
+  WebKitUserContentManager* Scripts = nullptr;
+  GMainLoop* Loop = nullptr;
+  std::string Token;
+  bool AutoFocus = true;
+  std::atomic<bool> WakePending{false};
+  GdkGeometry Limits{};
+  int LimitHints = 0;
+
+  ~gtkHost() override {
+    // Nothing queued may run once the loop is over.
+    while (g_idle_remove_by_data(this)) {
+    }
+    if (Window != nullptr) {
+      g_signal_handlers_disconnect_by_data(Window, this);
+      gtk_widget_destroy(GTK_WIDGET(Window));
+    }
+    if (Scripts != nullptr) {
+      g_signal_handlers_disconnect_by_data(Scripts, this);
+      g_object_unref(Scripts);
+    }
+    g_main_loop_unref(Loop);
+  }
+
+  void setSize(int width, int height, sizeHint hint) override {
+    if (Window == nullptr) return;
+    if (hint == sizeHint::none || hint == sizeHint::fixed) {
+      gtk_window_resize(Window, width, height);
+    }
+    if (hint == sizeHint::minimum || hint == sizeHint::fixed) {
+      Limits.min_width = width;
+      Limits.min_height = height;
+      LimitHints |= GDK_HINT_MIN_SIZE;
+    }
+    if (hint == sizeHint::maximum || hint == sizeHint::fixed) {
+      Limits.max_width = width;
+      Limits.max_height = height;
+      LimitHints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(Window, nullptr, &Limits, static_cast<GdkWindowHints>(LimitHints));
+  }
+
+  void navigate(const std::string& url) override {
+    if (View != nullptr) webkit_web_view_load_uri(View, url.c_str());
+  }
+
+  // Without a base address the document is about:blank, which the bridge
+  // takes for the shell's own setup page.
+  void showPageText(const std::string& html) override {
+    if (View != nullptr) webkit_web_view_load_html(View, html.c_str(), nullptr);
+  }
+
+  // Like WebView2's document-created scripts, a user script added now runs
+  // from the next document on, not in the one already loaded.
+  void addDocumentCreationScript(const std::string& script) override {
+    if (Scripts == nullptr) return;
+    WebKitUserScript* userScript = webkit_user_script_new(
+        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(Scripts, userScript);
+    webkit_user_script_unref(userScript);
+  }
+
+  void runScript(const std::string& script) override {
+    if (View == nullptr) return;
+    webkit_web_view_evaluate_javascript(View, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // A message that was not a string has nothing to echo; it is left out.
+  void postWebMessage(const std::optional<std::string>& text) override {
+    if (!text) return;
+    std::string name = deliveryFunctionName;
+    runScript("if (typeof window." + name + " === 'function') { window." + name + "(" +
+              writeJsonString(*text) + "); }");
+  }
+
+  // One idle source at a time is enough: it is armed again by the first
+  // wake after it started draining, so nothing queued is left waiting.
+  void wakeUiThread() override {
+    if (WakePending.exchange(true)) return;
+    g_idle_add_full(G_PRIORITY_DEFAULT, &gtkHost::onWake, this, nullptr);
+  }
+
+  void run() override {
+    if (Window != nullptr) g_main_loop_run(Loop);
+  }
+
+  void destroy() override {
+    if (Window != nullptr) gtk_window_close(Window);
+  }
+
+  static gboolean onWake(gpointer data) {
+    auto* self = static_cast<gtkHost*>(data);
+    self->WakePending.store(false);
+    drainQueue(*self);
+    return G_SOURCE_REMOVE;
+  }
+
+  static void onDestroyed(GtkWidget*, gpointer data) {
+    auto* self = static_cast<gtkHost*>(data);
+    self->Window = nullptr;
+    self->View = nullptr;
+    g_main_loop_quit(self->Loop);
+  }
+
+  static void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<gtkHost*>(data);
+    if (self->Window == nullptr || self->View == nullptr || !self->AutoFocus) return;
+    if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
+  }
+
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                WebKitHitTestResult*, gpointer) {
+    return TRUE;  // handled: no menu
+  }
+
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                     gpointer) {
+    logLine(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                ? "the web process ended: it exceeded its memory limit"
+                : "the web process ended: it crashed");
+  }
+
+  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              gpointer data) {
+    auto* self = static_cast<gtkHost*>(data);
+    webMessage message;
+    if (!self->readChannelPost(webkit_javascript_result_get_js_value(result), message)) {
+      logLine("dropped a web message that did not come from the top-level document");
+      return;
+    }
+    handleWebMessage(*self, message);
+  }
+
+  bool readChannelPost(JSCValue* value, webMessage& message) const {
+    if (value == nullptr || !jsc_value_is_string(value)) return false;
+    // As bytes, so a NUL inside the text survives.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string post(data != nullptr ? data : "", size);
+    g_bytes_unref(bytes);
+    if (post.size() <= Token.size() || post.compare(0, Token.size(), Token) != 0) return false;
+    char kind = post[Token.size()];
+    std::size_t lineEnd = post.find('\n', Token.size() + 1);
+    if ((kind != 's' && kind != 'n') || lineEnd == std::string::npos) return false;
+    message.SourceUrl = post.substr(Token.size() + 1, lineEnd - Token.size() - 1);
+    if (kind == 's') message.Text = post.substr(lineEnd + 1);
+    return true;
+  }
+};
+
+void placeOnPrimaryMonitor(GtkWindow* window, int width, int height) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  // May be negative: on a small screen the window keeps its size and
+  // overhangs on both sides.
+  gtk_window_move(window, area.x + floorHalf(area.width - width),
+                  area.y + floorHalf(area.height - height));
+}
+
+// Its own context, so cache, cookies and local storage live in the profile
+// folder and nowhere else.
+WebKitWebContext* profileContext(const std::string& folder) {
+  std::string cache = joinPosixPath(folder, "cache");
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  std::string cookies = joinPosixPath(folder, "cookies.sqlite");
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
+                                               cookies.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_object_unref(data);
+  return context;
+}
+
+WebKitWebView* createWebView(const std::string& profileFolder, WebKitUserContentManager* scripts,
+                             bool debug) {
+  WebKitWebContext* context = profileContext(profileFolder);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
+  GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                        "user-content-manager", scripts, "settings", settings,
+                                        nullptr));
+  g_object_unref(settings);
+  g_object_unref(context);
+  if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) return nullptr;
+  return WEBKIT_WEB_VIEW(view);
+}
+
+}  // namespace
+
+const char* hostPlatformName() { return "linux"; }
+
+std::unique_ptr<host> createHost(const hostSettings& settings) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    logLine("cannot open a display: set DISPLAY or WAYLAND_DISPLAY");
+    std::exit(1);
+  }
+  auto window = std::make_unique<gtkHost>();
+  window->Loop = g_main_loop_new(nullptr, FALSE);
+  window->AutoFocus = settings.AutoFocus;
+  window->Token = randomToken();
+
+  window->Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window->Window, settings.Title.c_str());
+  gtk_window_set_default_size(window->Window, settings.Width, settings.Height);
+  placeOnPrimaryMonitor(window->Window, settings.Width, settings.Height);
+  g_signal_connect(window->Window, "destroy", G_CALLBACK(&gtkHost::onDestroyed), window.get());
+  g_signal_connect(window->Window, "notify::is-active", G_CALLBACK(&gtkHost::onActiveChanged),
+                   window.get());
+  gtk_widget_show(GTK_WIDGET(window->Window));
+
+  window->Scripts = webkit_user_content_manager_new();
+  WebKitWebView* view = createWebView(settings.ProfileFolder, window->Scripts, settings.Debug);
+  if (view == nullptr) {
+    // The empty window stays on screen while the message box is up.
+    g_signal_handlers_disconnect_by_data(window->Window, window.get());
+    window->Window = nullptr;
+    return nullptr;
+  }
+  window->View = view;
+  gtk_container_add(GTK_CONTAINER(window->Window), GTK_WIDGET(view));
+  if (!settings.Debug) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(&gtkHost::onContextMenu), nullptr);
+  }
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&gtkHost::onWebProcessTerminated),
+                   nullptr);
+  // Connected before the name is registered, so no message is missed.
+  std::string signal = std::string("script-message-received::") + messageHandlerName;
+  g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),
+                   window.get());
+  if (!webkit_user_content_manager_register_script_message_handler(window->Scripts,
+                                                                   messageHandlerName)) {
+    logLine("cannot register the page message handler");
+    std::exit(1);
+  }
+  gtk_widget_show(GTK_WIDGET(view));
+  window->addDocumentCreationScript(channelScript(window->Token));
+  // The window was activated before the view existed.
+  if (settings.AutoFocus) gtk_widget_grab_focus(GTK_WIDGET(view));
+  return window;
+}
