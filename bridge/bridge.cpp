@@ -1,0 +1,122 @@
+#include "bridge/bridge.h"
+
+#include <utility>
+#include <vector>
+
+#include "base/log.h"
+#include "bridge/call_message.h"
+#include "bridge/page_function.h"
+#include "bridge/scripts.h"
+#include "bridge/sender.h"
+#include "settings/normalize.h"
+#include "settings/settings.h"
+#include "setup_page/setup_page.h"
+
+namespace {
+
+callOutcome failed(std::string error) {
+  callOutcome outcome;
+  outcome.Failed = true;
+  outcome.Error = std::move(error);
+  return outcome;
+}
+
+bool arityMatches(const pageFunction& function, std::size_t argumentCount) {
+  if (function.Collecting) return argumentCount + 1 >= function.ParameterCount;
+  return argumentCount == function.ParameterCount;
+}
+
+// Outcome of a valid call message from an admitted document.
+callOutcome answer(host& window, const callMessage& message) {
+  pageFunction function;
+  {
+    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
+    auto found = window.Bridge.Functions.find(message.Method);
+    if (found == window.Bridge.Functions.end()) return callOutcome();
+    function = found->second;
+  }
+  if (!arityMatches(function, message.Params.size())) return failed("function arguments mismatch");
+  return function.Call(message.Params);
+}
+
+bool callerAdmitted(const host& window, const webMessage& message) {
+  const config* settings = window.Bridge.Settings;
+  return senderAllowed(message.SourceUrl, settings ? settings->Server : std::string());
+}
+
+}  // namespace
+
+void queueAction(host& window, std::function<void()> action) {
+  {
+    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
+    window.Bridge.Actions.push_back(std::move(action));
+  }
+  window.wakeUiThread();
+}
+
+void drainQueue(host& window) {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
+    batch.swap(window.Bridge.Actions);
+  }
+  for (auto& action : batch) action();
+}
+
+void handleWebMessage(host& window, const webMessage& message) {
+  // A message that is not a string reads as empty text, which is invalid.
+  callMessageRead read = readCallMessage(message.Text.value_or(std::string()));
+  if (!read.Error.empty()) {
+    logLine("invalid RPC message: " + read.Error);
+  } else {
+    const callMessage& call = read.Message;
+    callOutcome outcome;
+    if (callerAdmitted(window, message)) {
+      outcome = answer(window, call);
+    } else {
+      // The origin only: the rest of the address may carry private data.
+      logLine("refused a page call from " + urlOrigin(message.SourceUrl));
+      outcome = failed(notAllowedError);
+    }
+    // Queued behind whatever the handler queued, so a navigation the handler
+    // asked for is requested before the reply runs.
+    std::string reply = outcome.Failed ? failureReplyScript(call.Id, outcome.Error)
+                                       : successReplyScript(call.Id, outcome.ResultJson);
+    queueAction(window, [&window, reply = std::move(reply)] { window.runScript(reply); });
+  }
+  window.postWebMessage(message.Text);
+}
+
+void registerPageFunction(host& window, const std::string& name, pageFunction function) {
+  {
+    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
+    window.Bridge.Functions[name] = std::move(function);
+  }
+  window.addDocumentCreationScript(bindingScript(name));
+}
+
+pageFunction saveServerFunction(host& window, config& settings) {
+  return makePageFunction([&window, &settings](const std::string& typed) {
+    auto [address, accepted] = normalize(typed);
+    if (!accepted) return false;
+    settings.Server = address;
+    saveConfig(address);  // a failed write keeps the address for this run only
+    queueAction(window, [&window, address] { window.navigate(address); });
+    return true;
+  });
+}
+
+pageFunction changeServerFunction(host& window, config& settings) {
+  return makePageFunction([&window, &settings]() {
+    // Server is read when the action runs, not when the page called.
+    queueAction(window,
+                [&window, &settings] { window.showPageText(setupPage(settings.Server, "")); });
+  });
+}
+
+void registerPageBridge(host& window, config& settings, std::string_view platform) {
+  window.Bridge.Settings = &settings;
+  registerPageFunction(window, "qvSaveServer", saveServerFunction(window, settings));
+  registerPageFunction(window, "qvChangeServer", changeServerFunction(window, settings));
+  window.addDocumentCreationScript(markerScript(platform));
+}

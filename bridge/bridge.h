@@ -1,0 +1,29 @@
+// The page bridge: page functions that documents call through the binding
+// scripts, answered with reply scripts through the dispatch queue.
+// handleWebMessage, drainQueue and queueAction are declared in shell/host.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bridge/bridge_state.h"
+#include "shell/host.h"
+
+struct config;
+
+// Stores the function under the name (replacing an earlier one) and adds the
+// name's binding script to the document-creation scripts; documents already
+// loaded are not touched.
+void registerPageFunction(host& window, const std::string& name, pageFunction function);
+
+// The two page functions of the shell, on the run's settings record.
+pageFunction saveServerFunction(host& window, config& settings);
+pageFunction changeServerFunction(host& window, config& settings);
+
+// Start-up registration: qvSaveServer, then qvChangeServer, then the marker
+// script with the platform's name ("windows", "linux"). The settings record
+// must outlive the window; it also decides which documents may call.
+void registerPageBridge(host& window, config& settings, std::string_view platform);
+
+// The rejection of a call from a document that may not call the page functions.
+inline constexpr const char* notAllowedError = "not allowed from this page";

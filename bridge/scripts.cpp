@@ -1,0 +1,50 @@
+#include "bridge/scripts.h"
+
+#include "base/json.h"
+
+namespace {
+
+// Everything after the name. window.external.invoke is looked up at call
+// time, so the order in which the engine runs the creation scripts does not
+// matter. The arguments go through JSON.stringify as an array, so undefined
+// travels as null.
+constexpr std::string_view bindingBody =
+    " if (!window._rpc) { window._rpc = {nextSeq: 1}; }"
+    " var rpc = window._rpc;"
+    " window[name] = function() {"
+    " var seq = rpc.nextSeq++;"
+    " var promise = new Promise(function(resolve, reject) {"
+    " rpc[seq] = {resolve: resolve, reject: reject}; });"
+    " window.external.invoke(JSON.stringify("
+    "{id: seq, method: name, params: Array.prototype.slice.call(arguments)}));"
+    " return promise; }; })()";
+
+std::string settle(std::int64_t id, std::string_view how, std::string_view json) {
+  std::string number = std::to_string(id);
+  std::string script = "window._rpc[" + number + "]." + std::string(how) + "(";
+  script += json;
+  script += "); window._rpc[" + number + "] = undefined";
+  return script;
+}
+
+}  // namespace
+
+std::string bindingScript(std::string_view name) {
+  return "(function() { var name = " + writeJsonString(name) + ";" + std::string(bindingBody);
+}
+
+std::string channelScript() {
+  return "window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
+}
+
+std::string markerScript(std::string_view platform) {
+  return "window.QVDesktop = {platform: " + writeJsonString(platform) + "};";
+}
+
+std::string successReplyScript(std::int64_t id, std::string_view resultJson) {
+  return settle(id, "resolve", resultJson);
+}
+
+std::string failureReplyScript(std::int64_t id, std::string_view error) {
+  return settle(id, "reject", writeJsonString(error));
+}

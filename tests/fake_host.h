@@ -1,0 +1,113 @@
+// A host window without a window: it records what the core asks of it, in
+// order, and keeps a thread-message queue that run() takes like the real
+// message loop (a wake message drains the dispatch queue; the quit message
+// ends the loop, whatever is still queued).
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell/host.h"
+
+struct hostEvent {
+  std::string Operation;            // the host operation's name
+  std::optional<std::string> Text;  // what it was given, if anything
+  bool operator==(const hostEvent&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const hostEvent& event) {
+  out << event.Operation;
+  if (event.Text) out << "(" << *event.Text << ")";
+  return out;
+}
+
+struct fakeHost : host {
+  enum class threadMessage { wake, quit };
+
+  // Touched on the UI thread only, as every operation but wakeUiThread is.
+  std::vector<hostEvent> Events;
+  int MinimumWidth = 0;
+  int MinimumHeight = 0;
+  bool TimedOut = false;  // run() gave up waiting: a test bug, not a behaviour
+
+  void setSize(int width, int height, sizeHint hint) override {
+    if (hint == sizeHint::minimum) {
+      MinimumWidth = width;
+      MinimumHeight = height;
+    }
+    Events.push_back({"setSize", std::to_string(width) + "x" + std::to_string(height)});
+  }
+  void navigate(const std::string& url) override { Events.push_back({"navigate", url}); }
+  void showPageText(const std::string& html) override { Events.push_back({"showPageText", html}); }
+  void addDocumentCreationScript(const std::string& script) override {
+    Events.push_back({"addDocumentCreationScript", script});
+  }
+  void runScript(const std::string& script) override { Events.push_back({"runScript", script}); }
+  void postWebMessage(const std::optional<std::string>& text) override {
+    Events.push_back({"postWebMessage", text});
+  }
+
+  void wakeUiThread() override { post(threadMessage::wake); }
+  // The window goes at once; the quit message follows it into the queue.
+  void destroy() override { post(threadMessage::quit); }
+
+  // The message loop, bounded so that a broken test cannot hang.
+  void run() override {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true) {
+      std::optional<threadMessage> message = take(deadline);
+      if (!message) {
+        TimedOut = true;
+        return;
+      }
+      if (*message == threadMessage::quit) return;
+      drainQueue(*this);
+    }
+  }
+
+  // Takes the thread messages already posted, as the loop would, without
+  // waiting for more; stops at a quit message. Returns the wakes taken.
+  int pump() {
+    int wakes = 0;
+    while (true) {
+      std::optional<threadMessage> message = take(std::chrono::steady_clock::now());
+      if (!message || *message == threadMessage::quit) return wakes;
+      ++wakes;
+      drainQueue(*this);
+    }
+  }
+
+  std::size_t pendingThreadMessages() {
+    std::lock_guard<std::mutex> guard(MessageLock);
+    return Messages.size();
+  }
+
+ private:
+  void post(threadMessage message) {
+    {
+      std::lock_guard<std::mutex> guard(MessageLock);
+      Messages.push_back(message);
+    }
+    MessageArrived.notify_one();
+  }
+
+  std::optional<threadMessage> take(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> guard(MessageLock);
+    if (!MessageArrived.wait_until(guard, deadline, [this] { return !Messages.empty(); })) {
+      return std::nullopt;
+    }
+    threadMessage message = Messages.front();
+    Messages.pop_front();
+    return message;
+  }
+
+  std::mutex MessageLock;
+  std::condition_variable MessageArrived;
+  std::deque<threadMessage> Messages;
+};
