@@ -69,6 +69,10 @@ async function openSetupPage({ address = '', answer = false, viewport = windowCl
   writeFileSync(file, execFileSync(renderer, [address]));
   const url = pathToFileURL(file).href;
   await page.goto(url);
+  // The browser moves the focus to an autofocus field at its next rendering
+  // step, not at load; two frames later the page is as the user first sees it.
+  await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   return { page, context, requests, url };
 }
 
