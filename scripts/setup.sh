@@ -13,6 +13,7 @@ packages="
   xvfb xdotool x11-utils imagemagick
   chromium
   python3
+  zlib1g-dev desktop-file-utils
 "
 
 missing=""

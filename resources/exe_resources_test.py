@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""Reads the resource directory of the built Corvane.exe and checks every
+resource Windows reads from it: the icon images and their group, the version
+block and the application manifest.
+
+usage: exe_resources_test.py <Corvane.exe> <folder with icon-<size>.png>
+"""
+
+import re
+import struct
+import sys
+import unittest
+import xml.etree.ElementTree as ElementTree
+import zlib
+from pathlib import Path
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+NEUTRAL, ENGLISH_US = 0, 1033
+ICON_SIZES = [256, 48, 32, 16]  # the order of the images and of the group entries
+
+
+class FormatError(Exception):
+    pass
+
+
+def unpack(fmt, data, offset):
+    size = struct.calcsize(fmt)
+    if offset < 0 or offset + size > len(data):
+        raise FormatError(f"{size} bytes at offset {offset} are past the end ({len(data)} bytes)")
+    return struct.unpack_from(fmt, data, offset)
+
+
+# --- PE file -----------------------------------------------------------------
+
+
+def readPe(data):
+    """The machine, the subsystem and the resources as a list of
+    (type, number, language, bytes), in directory order."""
+    if data[:2] != b"MZ":
+        raise FormatError("no MZ header")
+    (peOffset,) = unpack("<I", data, 0x3C)
+    if data[peOffset : peOffset + 4] != b"PE\0\0":
+        raise FormatError("no PE signature")
+    machine, sectionCount, _, _, _, optionalSize, _ = unpack("<HHIIIHH", data, peOffset + 4)
+    optional = peOffset + 24
+    (magic,) = unpack("<H", data, optional)
+    if magic != 0x20B:
+        raise FormatError(f"optional header magic {magic:#x}, not PE32+")
+    (subsystem,) = unpack("<H", data, optional + 68)
+    (directoryCount,) = unpack("<I", data, optional + 108)
+    if directoryCount < 3:
+        raise FormatError("no resource data directory")
+    resourceRva, resourceSize = unpack("<II", data, optional + 112 + 2 * 8)
+
+    sections = []
+    for i in range(sectionCount):
+        entry = optional + optionalSize + 40 * i
+        virtualSize, virtualAddress, rawSize, rawOffset = unpack("<IIII", data, entry + 8)
+        sections.append((virtualAddress, max(virtualSize, rawSize), rawOffset))
+
+    def fileOffset(rva, length):
+        for virtualAddress, size, rawOffset in sections:
+            if virtualAddress <= rva and rva + length <= virtualAddress + size:
+                return rawOffset + rva - virtualAddress
+        raise FormatError(f"address {rva:#x} (+{length}) is in no section")
+
+    resources = []
+    if resourceRva == 0 or resourceSize == 0:
+        return machine, subsystem, resources
+    base = fileOffset(resourceRva, resourceSize)
+
+    def entries(directoryOffset):
+        named, numbered = unpack("<HH", data, base + directoryOffset + 12)
+        for i in range(named + numbered):
+            name, target = unpack("<II", data, base + directoryOffset + 16 + 8 * i)
+            if name & 0x80000000:
+                raise FormatError("a resource is identified by name, not by number")
+            yield name, target
+
+    def subdirectory(target):
+        if not target & 0x80000000:
+            raise FormatError("a data entry where a directory was expected")
+        return target & 0x7FFFFFFF
+
+    for typeId, typeTarget in entries(0):
+        for number, numberTarget in entries(subdirectory(typeTarget)):
+            for language, leaf in entries(subdirectory(numberTarget)):
+                if leaf & 0x80000000:
+                    raise FormatError("a directory where a data entry was expected")
+                dataRva, size, _, _ = unpack("<IIII", data, base + leaf)
+                offset = fileOffset(dataRva, size)
+                resources.append((typeId, number, language, data[offset : offset + size]))
+    return machine, subsystem, resources
+
+
+# --- PNG ---------------------------------------------------------------------
+
+
+def pngChunks(png):
+    """The chunk types in order and the IHDR fields; raises on a bad CRC."""
+    if png[:8] != b"\x89PNG\r\n\x1a\n":
+        raise FormatError("no PNG signature")
+    offset, types, header = 8, [], None
+    while offset < len(png):
+        (length,) = unpack(">I", png, offset)
+        chunkType = png[offset + 4 : offset + 8]
+        body = png[offset + 8 : offset + 8 + length]
+        (crc,) = unpack(">I", png, offset + 8 + length)
+        if zlib.crc32(chunkType + body) != crc:
+            raise FormatError(f"bad CRC in chunk {chunkType!r}")
+        types.append(chunkType.decode("latin-1"))
+        if chunkType == b"IHDR":
+            header = unpack(">IIBBBBB", body, 0)
+        offset += 12 + length
+    return types, header
+
+
+# --- Version block -----------------------------------------------------------
+
+
+def versionNode(data, offset=0):
+    """One VS_VERSIONINFO-style node: (key, type, value bytes, children)."""
+    length, valueLength, valueType = unpack("<HHH", data, offset)
+    end = offset + length
+    if length < 6 or end > len(data):
+        raise FormatError(f"version node at {offset} has a bad length {length}")
+    keyStart = offset + 6
+    keyEnd = keyStart
+    while data[keyEnd : keyEnd + 2] != b"\0\0":
+        keyEnd += 2
+        if keyEnd >= end:
+            raise FormatError(f"version node at {offset} has an unterminated key")
+    key = data[keyStart:keyEnd].decode("utf-16-le")
+    valueStart = (keyEnd + 2 + 3) & ~3
+    valueBytes = valueLength * 2 if valueType == 1 else valueLength
+    value = data[valueStart : valueStart + valueBytes]
+    if valueStart + valueBytes > end:
+        raise FormatError(f"value of version node {key!r} runs past the node")
+    children = []
+    child = (valueStart + valueBytes + 3) & ~3
+    while child < end:
+        node = versionNode(data, child)
+        children.append(node)
+        (childLength,) = unpack("<H", data, child)
+        child = (child + childLength + 3) & ~3
+    return key, valueType, value, children
+
+
+# --- The checks --------------------------------------------------------------
+
+EXE = None
+IMAGES = None
+
+ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+SETTINGS_2013 = "http://schemas.microsoft.com/SMI/2013/WindowsSettings"
+SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+
+# (depth, namespace, element, attributes, text) in document order; text None
+# for elements that only hold other elements.
+MANIFEST = [
+    (0, ASM_V1, "assembly", {"manifestVersion": "1.0"}, None),
+    (1, ASM_V1, "assemblyIdentity",
+     {"type": "win32", "name": "CorvaneApp", "version": "1.1.1.0", "processorArchitecture": "*"},
+     None),
+    (1, ASM_V1, "description", {}, "Corvane"),
+    (1, COMPATIBILITY, "compatibility", {}, None),
+    (2, COMPATIBILITY, "application", {}, None),
+    (3, COMPATIBILITY, "supportedOS", {"Id": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}, None),
+    (1, ASM_V3, "application", {}, None),
+    (2, ASM_V3, "windowsSettings", {}, None),
+    (3, SETTINGS_2005, "dpiAware", {}, "true"),
+    (3, SETTINGS_2016, "dpiAwareness", {}, "permonitorv2,system"),
+    (3, SETTINGS_2013, "highResolutionScrollingAware", {}, "true"),
+    (3, SETTINGS_2016, "longPathAware", {}, "true"),
+    (1, ASM_V3, "trustInfo", {}, None),
+    (2, ASM_V3, "security", {}, None),
+    (3, ASM_V3, "requestedPrivileges", {}, None),
+    (4, ASM_V3, "requestedExecutionLevel", {"level": "asInvoker", "uiAccess": "false"}, None),
+    (1, ASM_V1, "dependency", {}, None),
+    (2, ASM_V1, "dependentAssembly", {}, None),
+    (3, ASM_V1, "assemblyIdentity",
+     {"type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+      "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*"},
+     None),
+]
+
+VERSION_STRINGS = [
+    ("CompanyName", ""),
+    ("FileDescription", "Corvane"),
+    ("FileVersion", "1.1.1"),
+    ("LegalCopyright", ""),
+    ("ProductName", "Corvane"),
+    ("ProductVersion", "1.1.1"),
+]
+
+
+def manifestElements(element, depth=0):
+    namespace, name = element.tag[1:].split("}", 1) if element.tag.startswith("{") else ("", element.tag)
+    text = element.text if len(element) == 0 and (element.text or "").strip() else None
+    yield depth, namespace, name, dict(element.attrib), text
+    for child in element:
+        yield from manifestElements(child, depth + 1)
+
+
+class ExeResourcesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.machine, cls.subsystem, cls.resources = readPe(EXE.read_bytes())
+        cls.images = {size: (IMAGES / f"icon-{size}.png").read_bytes() for size in ICON_SIZES}
+
+    def resource(self, typeId, number):
+        found = [data for t, n, _, data in self.resources if (t, n) == (typeId, number)]
+        self.assertEqual(len(found), 1, f"resource type {typeId} number {number}")
+        return found[0]
+
+    def test_x86_64_gui_program(self):
+        self.assertEqual(self.machine, 0x8664, "machine x86-64")
+        self.assertEqual(self.subsystem, 2, "Windows GUI subsystem")
+
+    def test_resource_directory_has_exactly_the_seven_resources(self):
+        expected = [(RT_ICON, number, NEUTRAL) for number in (1, 2, 3, 4)] + [
+            (RT_GROUP_ICON, 1, NEUTRAL),
+            (RT_VERSION, 1, ENGLISH_US),
+            (RT_MANIFEST, 1, ENGLISH_US),
+        ]
+        found = sorted((t, n, language) for t, n, language, _ in self.resources)
+        self.assertEqual(found, expected)
+
+    def test_icon_images_are_the_committed_pngs(self):
+        for number, size in enumerate(ICON_SIZES, start=1):
+            with self.subTest(icon=number, size=size):
+                png = self.resource(RT_ICON, number)
+                self.assertEqual(png, self.images[size])
+                types, header = pngChunks(png)
+                self.assertEqual(types, ["IHDR", "IDAT", "IEND"])
+                # width, height, bit depth, colour type RGBA, deflate, filter 0, not interlaced
+                self.assertEqual(header, (size, size, 8, 6, 0, 0, 0))
+
+    def test_icon_group_lists_the_four_images(self):
+        group = self.resource(RT_GROUP_ICON, 1)
+        self.assertEqual(unpack("<HHH", group, 0), (0, 1, 4), "reserved, type icon, count")
+        self.assertEqual(len(group), 6 + 4 * 14)
+        for index, size in enumerate(ICON_SIZES):
+            with self.subTest(entry=index + 1, size=size):
+                dimension = 0 if size == 256 else size
+                entry = unpack("<BBBBHHIH", group, 6 + 14 * index)
+                expected = (dimension, dimension, 0, 0, 1, 32, len(self.images[size]), index + 1)
+                self.assertEqual(entry, expected, "width height colours reserved planes bits bytes id")
+                self.assertEqual(len(self.resource(RT_ICON, index + 1)), entry[6])
+
+    def test_version_fixed_part(self):
+        key, valueType, fixed, _ = versionNode(self.resource(RT_VERSION, 1))
+        self.assertEqual((key, valueType, len(fixed)), ("VS_VERSION_INFO", 0, 52))
+        fields = [
+            ("signature", 0xFEEF04BD),
+            ("structure version", 0x00010000),
+            ("file version, most significant", 0x00010001),
+            ("file version, least significant", 0x00010000),
+            ("product version, most significant", 0x00010001),
+            ("product version, least significant", 0x00010000),
+            ("flags mask", 0x3F),
+            ("flags", 0),
+            ("file OS", 0x00040004),
+            ("file type", 1),
+            ("file subtype", 0),
+            ("file date, most significant", 0),
+            ("file date, least significant", 0),
+        ]
+        values = struct.unpack("<13I", fixed)
+        for (name, expected), value in zip(fields, values):
+            with self.subTest(field=name):
+                self.assertEqual(hex(value), hex(expected))
+
+    def test_version_strings_and_translation(self):
+        _, _, _, children = versionNode(self.resource(RT_VERSION, 1))
+        self.assertEqual([child[0] for child in children], ["StringFileInfo", "VarFileInfo"])
+        stringInfo, varInfo = children
+        self.assertEqual([table[0] for table in stringInfo[3]], ["040904b0"])
+        strings = stringInfo[3][0][3]
+        self.assertEqual([s[0] for s in strings], [key for key, _ in VERSION_STRINGS])
+        for (key, valueType, value, _), (_, expected) in zip(strings, VERSION_STRINGS):
+            with self.subTest(key=key):
+                self.assertEqual(valueType, 1, "text value")
+                # The value holds the text and its terminating zero, nothing else.
+                self.assertEqual(value, (expected + "\0").encode("utf-16-le"))
+        self.assertEqual([var[0] for var in varInfo[3]], ["Translation"])
+        _, valueType, translation, _ = varInfo[3][0]
+        self.assertEqual((valueType, translation), (0, struct.pack("<HH", 0x0409, 0x04B0)))
+
+    def test_manifest_declaration_and_encoding(self):
+        manifest = self.resource(RT_MANIFEST, 1)
+        self.assertFalse(manifest.startswith(b"\xef\xbb\xbf"), "no byte-order mark")
+        manifest.decode("utf-8")  # raises on anything that is not UTF-8
+        declaration = re.match(rb"<\?xml([^?]*)\?>", manifest)
+        self.assertIsNotNone(declaration, "starts with an XML declaration")
+        attributes = re.findall(rb'(\w+)="([^"]*)"', declaration.group(1))
+        self.assertEqual(attributes, [(b"version", b"1.0"), (b"encoding", b"UTF-8"), (b"standalone", b"yes")])
+
+    def test_manifest_elements_in_document_order(self):
+        root = ElementTree.fromstring(self.resource(RT_MANIFEST, 1))
+        found = list(manifestElements(root))
+        for index, expected in enumerate(MANIFEST):
+            with self.subTest(element=expected[2], position=index):
+                self.assertLess(index, len(found), "element missing")
+                self.assertEqual(found[index], expected)
+        self.assertEqual(len(found), len(MANIFEST), "no other elements")
+
+
+def main():
+    global EXE, IMAGES
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    EXE, IMAGES = Path(sys.argv[1]), Path(sys.argv[2])
+    if not EXE.is_file():
+        print(f"FAIL: {EXE} does not exist; build it first with "
+              "`cmake --preset windows && cmake --build --preset windows`", file=sys.stderr)
+        return 1
+    try:
+        readPe(EXE.read_bytes())
+    except FormatError as error:
+        print(f"FAIL: {EXE} is not a readable PE32+ file: {error}", file=sys.stderr)
+        return 1
+    program = unittest.main(argv=[sys.argv[0]], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
