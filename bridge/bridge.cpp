@@ -101,7 +101,7 @@ pageFunction saveServerFunction(host& window, config& settings) {
     if (!accepted) return false;
     settings.Server = address;
     saveConfig(address);  // a failed write keeps the address for this run only
-    queueAction(window, [&window, address] { window.navigate(address); });
+    queueAction(window, [&window, url = address] { window.navigate(url); });
     return true;
   });
 }
