@@ -13,6 +13,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "resources/icons.h"
 #include "shell/host.h"
 
 namespace {
@@ -277,6 +278,28 @@ WebKitWebView* createWebView(const std::string& profileFolder, WebKitUserContent
   return WEBKIT_WEB_VIEW(view);
 }
 
+// The title bar and taskbar icons: the same four PNGs as the Windows icon
+// group, built into the program, so the window manager picks its size.
+void setWindowIcons(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (std::string_view png : windowIconPngs()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                           png.size(), nullptr);
+    // Closed even after a failed write, as the loader requires.
+    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (image != nullptr) {
+      icons = g_list_append(icons, g_object_ref(image));
+    } else {
+      logLine("cannot read a window icon image");
+    }
+    g_object_unref(loader);
+  }
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 }  // namespace
 
 const char* hostPlatformName() { return "linux"; }
@@ -293,6 +316,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
 
   window->Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window->Window, settings.Title.c_str());
+  setWindowIcons(window->Window);
   gtk_window_set_default_size(window->Window, settings.Width, settings.Height);
   placeOnPrimaryMonitor(window->Window, settings.Width, settings.Height);
   g_signal_connect(window->Window, "destroy", G_CALLBACK(&gtkHost::onDestroyed), window.get());
