@@ -131,7 +131,9 @@ class DebianPackageTest(unittest.TestCase):
             log = open(Path(self.folder.name) / "corvane.log", "w+")
             shell = subprocess.Popen([str(program)], env=environment, stdout=log, stderr=log)
             window = self.waitForWindow(display, shell, log)
-            icon = run(["xprop", "-display", display, "-id", window, "_NET_WM_ICON"]).stdout
+            # -len: the property is larger than xprop reads by default.
+            icon = run(["xprop", "-display", display, "-id", window, "-len", "4000000",
+                        "_NET_WM_ICON"]).stdout
             sizes = [int(width) for width, height in re.findall(r"Icon \((\d+) x (\d+)\)", icon)
                      if width == height]
             self.assertEqual(sorted(sizes), sorted(ICON_SIZES), "window icon images")
@@ -153,10 +155,14 @@ class DebianPackageTest(unittest.TestCase):
             if shell.poll() is not None:
                 log.seek(0)
                 self.fail(f"corvane ended with {shell.returncode}: {log.read()}")
+            # xdotool matches without regard to case, which also finds GTK's
+            # hidden leader window named "corvane".
             found = run(["xdotool", "search", "--name", "^Corvane$"],
                         env=dict(os.environ, DISPLAY=display))
-            if found.returncode == 0 and found.stdout.split():
-                return found.stdout.split()[0]
+            for window in found.stdout.split():
+                name = run(["xprop", "-display", display, "-id", window, "_NET_WM_NAME"]).stdout
+                if name.strip() == '_NET_WM_NAME(UTF8_STRING) = "Corvane"':
+                    return window
             time.sleep(0.2)
         self.fail(f"no window titled Corvane within {STARTUP_BOUND} s")
 
