@@ -11,7 +11,7 @@ packages="
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   xvfb xdotool x11-utils imagemagick
-  chromium
+  chromium epiphany-browser
   python3
   zlib1g-dev desktop-file-utils
 "
