@@ -1,0 +1,413 @@
+// A Win32 probe run under Wine beside Corvane.exe: it starts the program
+// with a chosen APPDATA and standard error, reads what a user would see of
+// its windows, clicks and closes them, and reports each step as one JSON
+// line on standard output.
+//
+//   probe.exe --exe PATH [--appdata PATH] [--stderr PATH] [--timeout MS] STEP...
+//
+// Steps: window (wait for the host window and describe it), messagebox (wait
+// for a message box and describe it), ok (click its OK button), close (post
+// WM_CLOSE to the host window), resize W H and move X Y (SetWindowPos, then
+// the new rectangle), activate and deactivate (WM_ACTIVATE), waitfile PATH
+// (until the file exists), sleep MS. After the steps the probe waits for
+// the program to end and reports its exit status; one that does not end in
+// time is killed and reported as timed out.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct options {
+  std::wstring Exe;
+  std::wstring AppData;
+  std::wstring StandardError;
+  DWORD TimeoutMs = 20000;
+  std::vector<std::wstring> Steps;
+};
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string jsonString(const std::wstring& text) {
+  std::string out = "\"";
+  for (unsigned char c : utf8(text)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+void report(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::wstring windowText(HWND window) {
+  wchar_t text[4096] = L"";
+  DWORD_PTR copied = 0;
+  // WM_GETTEXT is marshalled across processes; a hung program cannot stall us.
+  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      2000, &copied);
+  return text;
+}
+
+std::wstring className(HWND window) {
+  wchar_t name[256] = L"";
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+struct windowSearch {
+  DWORD ProcessId;
+  std::wstring Class;
+  HWND Found;
+};
+
+BOOL CALLBACK matchTopLevel(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<windowSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->ProcessId && IsWindowVisible(window) && className(window) == search->Class) {
+    search->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND waitForWindow(DWORD processId, const std::wstring& windowClass, HANDLE process,
+                   DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeoutMs) {
+    windowSearch search{processId, windowClass, nullptr};
+    EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
+    if (search.Found != nullptr) return search.Found;
+    if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
+  }
+  return nullptr;
+}
+
+std::string rectJson(const RECT& r) {
+  char text[128];
+  std::snprintf(text, sizeof text, "\"left\":%ld,\"top\":%ld,\"width\":%ld,\"height\":%ld", r.left,
+                r.top, r.right - r.left, r.bottom - r.top);
+  return text;
+}
+
+std::string describeWindow(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  // Pre-filled, so a window procedure that writes nothing shows as -1.
+  MINMAXINFO sizes{};
+  sizes.ptMinTrackSize = {-1, -1};
+  sizes.ptMaxTrackSize = {-1, -1};
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&sizes),
+                      SMTO_ABORTIFHUNG, 2000, &ignored);
+  // The class icons are not readable from another process; the small one
+  // comes back through WM_GETICON, since the window itself sets none.
+  DWORD_PTR smallIcon = 0;
+  SendMessageTimeoutW(window, WM_GETICON, ICON_SMALL2, 0, SMTO_ABORTIFHUNG, 2000, &smallIcon);
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+  char numbers[512];
+  std::snprintf(numbers, sizeof numbers,
+                "\"style\":%lu,\"exStyle\":%lu,\"classStyle\":%lu,\"smallIcon\":%s,"
+                "\"minTrack\":[%ld,%ld],\"maxTrack\":[%ld,%ld],"
+                "\"active\":%s,\"owner\":%s",
+                static_cast<unsigned long>(GetWindowLongPtrW(window, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
+                static_cast<unsigned long>(GetClassLongPtrW(window, GCL_STYLE)),
+                smallIcon != 0 ? "true" : "false", sizes.ptMinTrackSize.x, sizes.ptMinTrackSize.y,
+                sizes.ptMaxTrackSize.x, sizes.ptMaxTrackSize.y,
+                thread.hwndActive == window ? "true" : "false",
+                GetWindow(window, GW_OWNER) != nullptr ? "true" : "false");
+  return "\"class\":" + jsonString(className(window)) +
+         ",\"title\":" + jsonString(windowText(window)) + "," + rectJson(outer) + "," + numbers;
+}
+
+// ---------------------------------------------------------------- message box
+
+// The screen pixels of a rectangle, 32-bit BGRA rows from the top.
+std::vector<DWORD> screenPixels(const RECT& r) {
+  int width = r.right - r.left, height = r.bottom - r.top;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::copy_n(static_cast<DWORD*>(bits), pixels.size(), pixels.begin());
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// A system icon drawn over a plain background, like the box's icon control.
+std::vector<DWORD> drawnIcon(LPCWSTR id, int width, int height, DWORD background) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height, background);
+  std::copy(pixels.begin(), pixels.end(), static_cast<DWORD*>(bits));
+  DrawIconEx(memory, 0, 0, LoadIconW(nullptr, id), 0, 0, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  std::copy_n(static_cast<DWORD*>(bits), pixels.size(), pixels.begin());
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+int channelDistance(DWORD a, DWORD b) {
+  int largest = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    largest = std::max(largest, d < 0 ? -d : d);
+  }
+  return largest;
+}
+
+// Which system icon the box shows: the one whose drawing differs from the
+// screen in the fewest pixels.
+std::string iconShown(HWND iconControl) {
+  RECT r{};
+  GetWindowRect(iconControl, &r);
+  if (r.right <= r.left || r.bottom <= r.top) return "none";
+  std::vector<DWORD> shown = screenPixels(r);
+  int width = r.right - r.left, height = r.bottom - r.top;
+  struct candidate {
+    const char* Name;
+    LPCWSTR Id;
+  };
+  const candidate candidates[] = {{"information", IDI_INFORMATION},
+                                  {"question", IDI_QUESTION},
+                                  {"warning", IDI_WARNING},
+                                  {"error", IDI_ERROR}};
+  std::string best = "unknown";
+  std::size_t fewest = shown.size() / 10 + 1;  // more than a tenth differing: no match
+  for (const candidate& c : candidates) {
+    std::vector<DWORD> drawn = drawnIcon(c.Id, width, height, shown[0]);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (channelDistance(shown[i], drawn[i]) > 24) ++differing;
+    if (differing < fewest) {
+      fewest = differing;
+      best = c.Name;
+    }
+  }
+  return best;
+}
+
+struct boxParts {
+  std::vector<HWND> Buttons;
+  std::vector<HWND> Texts;
+  HWND Icon = nullptr;
+};
+
+BOOL CALLBACK collectPart(HWND child, LPARAM parameter) {
+  auto* parts = reinterpret_cast<boxParts*>(parameter);
+  if (!IsWindowVisible(child)) return TRUE;
+  std::wstring kind = className(child);
+  LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+  if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+    parts->Buttons.push_back(child);
+  } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+    if ((style & SS_TYPEMASK) == SS_ICON)
+      parts->Icon = child;
+    else
+      parts->Texts.push_back(child);
+  }
+  return TRUE;
+}
+
+boxParts partsOf(HWND box) {
+  boxParts parts;
+  EnumChildWindows(box, collectPart, reinterpret_cast<LPARAM>(&parts));
+  return parts;
+}
+
+std::string describeMessageBox(HWND box, HWND hostWindow) {
+  boxParts parts = partsOf(box);
+  std::wstring text;
+  for (HWND part : parts.Texts) text += windowText(part);
+  std::string buttons = "[";
+  for (HWND button : parts.Buttons) {
+    if (buttons.size() > 1) buttons += ",";
+    buttons += "{\"id\":" + std::to_string(GetDlgCtrlID(button)) +
+               ",\"text\":" + jsonString(windowText(button)) + "}";
+  }
+  buttons += "]";
+  HWND owner = GetWindow(box, GW_OWNER);
+  std::string icon = parts.Icon == nullptr ? "none" : iconShown(parts.Icon);
+  return "\"caption\":" + jsonString(windowText(box)) + ",\"text\":" + jsonString(text) +
+         ",\"buttons\":" + buttons + ",\"icon\":\"" + icon +
+         "\",\"owned\":" + (owner != nullptr ? "true" : "false") +
+         ",\"ownedByHostWindow\":" + (owner != nullptr && owner == hostWindow ? "true" : "false") +
+         ",\"hostWindowVisible\":" +
+         (hostWindow != nullptr && IsWindowVisible(hostWindow) ? "true" : "false");
+}
+
+bool clickOk(HWND box) {
+  for (HWND button : partsOf(box).Buttons) {
+    if (GetDlgCtrlID(button) == IDOK) return PostMessageW(button, BM_CLICK, 0, 0) != FALSE;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ the run
+
+bool parse(int argc, wchar_t** argv, options& parsed) {
+  for (int i = 1; i < argc; ++i) {
+    std::wstring arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == L"--exe" && hasValue) {
+      parsed.Exe = argv[++i];
+    } else if (arg == L"--appdata" && hasValue) {
+      parsed.AppData = argv[++i];
+    } else if (arg == L"--stderr" && hasValue) {
+      parsed.StandardError = argv[++i];
+    } else if (arg == L"--timeout" && hasValue) {
+      parsed.TimeoutMs = static_cast<DWORD>(_wtoi(argv[++i]));
+    } else {
+      parsed.Steps.push_back(arg);
+    }
+  }
+  return !parsed.Exe.empty();
+}
+
+HANDLE inheritableFile(const std::wstring& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool start(const options& run, PROCESS_INFORMATION& process) {
+  if (!run.AppData.empty()) SetEnvironmentVariableW(L"APPDATA", run.AppData.c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  HANDLE errors = INVALID_HANDLE_VALUE;
+  if (!run.StandardError.empty()) {
+    errors = inheritableFile(run.StandardError);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = nullptr;
+    startup.hStdError = errors;
+  }
+  std::wstring folder = run.Exe.substr(0, run.Exe.find_last_of(L"\\/"));
+  std::wstring commandLine = L"\"" + run.Exe + L"\"";
+  bool started = CreateProcessW(run.Exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                nullptr, folder.c_str(), &startup, &process) != FALSE;
+  if (errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+  return started;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  options run;
+  if (!parse(argc, argv, run)) {
+    std::fputs(
+        "usage: probe.exe --exe PATH [--appdata PATH] [--stderr PATH] [--timeout MS] "
+        "STEP...\n",
+        stderr);
+    return 2;
+  }
+  PROCESS_INFORMATION process{};
+  if (!start(run, process)) {
+    report("{\"step\":\"start\",\"error\":" + std::to_string(GetLastError()) + "}");
+    return 3;
+  }
+  HWND hostWindow = nullptr;
+  HWND box = nullptr;
+  for (std::size_t i = 0; i < run.Steps.size(); ++i) {
+    const std::wstring& step = run.Steps[i];
+    if (step == L"window") {
+      hostWindow = waitForWindow(process.dwProcessId, L"webview", process.hProcess, run.TimeoutMs);
+      report(hostWindow == nullptr
+                 ? "{\"step\":\"window\",\"found\":false}"
+                 : "{\"step\":\"window\",\"found\":true," + describeWindow(hostWindow) + "}");
+    } else if (step == L"messagebox") {
+      box = waitForWindow(process.dwProcessId, L"#32770", process.hProcess, run.TimeoutMs);
+      report(box == nullptr ? "{\"step\":\"messagebox\",\"found\":false}"
+                            : "{\"step\":\"messagebox\",\"found\":true," +
+                                  describeMessageBox(box, hostWindow) + "}");
+    } else if (step == L"ok") {
+      bool clicked = box != nullptr && clickOk(box);
+      report(std::string("{\"step\":\"ok\",\"clicked\":") + (clicked ? "true" : "false") + "}");
+    } else if (step == L"close") {
+      bool posted = hostWindow != nullptr && PostMessageW(hostWindow, WM_CLOSE, 0, 0);
+      report(std::string("{\"step\":\"close\",\"posted\":") + (posted ? "true" : "false") + "}");
+    } else if ((step == L"resize" || step == L"move") && i + 2 < run.Steps.size()) {
+      int first = _wtoi(run.Steps[++i].c_str());
+      int second = _wtoi(run.Steps[++i].c_str());
+      UINT keep = step == L"resize" ? SWP_NOMOVE : SWP_NOSIZE;
+      SetWindowPos(hostWindow, nullptr, first, second, first, second,
+                   keep | SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT outer{};
+      GetWindowRect(hostWindow, &outer);
+      report("{\"step\":" + jsonString(step) + "," + rectJson(outer) + "}");
+    } else if (step == L"activate" || step == L"deactivate") {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(hostWindow, WM_ACTIVATE, step == L"activate" ? WA_ACTIVE : WA_INACTIVE, 0,
+                          SMTO_ABORTIFHUNG, 2000, &ignored);
+      report("{\"step\":" + jsonString(step) + "}");
+    } else if (step == L"waitfile" && i + 1 < run.Steps.size()) {
+      const std::wstring& path = run.Steps[++i];
+      DWORD start = GetTickCount();
+      while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             GetTickCount() - start < run.TimeoutMs &&
+             WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
+      }
+      bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+      report(std::string("{\"step\":\"waitfile\",\"exists\":") + (exists ? "true" : "false") + "}");
+    } else if (step == L"sleep" && i + 1 < run.Steps.size()) {
+      Sleep(static_cast<DWORD>(_wtoi(run.Steps[++i].c_str())));
+    } else {
+      report("{\"step\":" + jsonString(step) + ",\"error\":\"unknown step\"}");
+    }
+  }
+  if (WaitForSingleObject(process.hProcess, run.TimeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);
+    report("{\"step\":\"exit\",\"timedOut\":true}");
+  } else {
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    report("{\"step\":\"exit\",\"timedOut\":false,\"code\":" + std::to_string(code) + "}");
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}

@@ -1,0 +1,669 @@
+#!/usr/bin/env python3
+"""Corvane.exe under Wine.
+
+ImportTableTest reads the built executable's PE headers. HostUnderWineTest
+runs it under Wine on its own Xvfb screen (1280 x 800) and its own Wine
+prefix, both shared by every case and removed at the end. Each case starts
+Corvane.exe through probe.exe (which sets APPDATA, captures standard error,
+reads and drives the windows) in a fresh folder, with either no loader at
+all, our test double as WebView2Loader.dll beside it, a loader without the
+entry, or the double registered as an installed runtime. The double records
+every call it receives; the cases read that record.
+
+    wine_test.py --build BUILD_WINDOWS --source SOURCE_DIR [TEST_NAME...]
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+ARGS = None
+
+WS_OVERLAPPEDWINDOW = 0x00CF0000
+WS_VISIBLE = 0x10000000
+WS_EX_WINDOWEDGE = 0x00000100  # added by the system to every overlapped window
+
+STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+CHANNEL_SCRIPT = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}"
+MARKER_SCRIPT = 'window.QVDesktop = {platform: "windows"};'
+LOG_LINE = re.compile(r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)$")
+
+
+def cache_value(build, name):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.split(":", 1)[0] == name and "=" in line:
+                return line.rstrip("\n").split("=", 1)[1]
+    raise AssertionError(f"{name} is not in {build}/CMakeCache.txt")
+
+
+def windows_path(path):
+    """Wine's drive Z: is the root of the Unix file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def settings_text(address):
+    return "{\n  \"server\": " + json.dumps(address, ensure_ascii=False) + "\n}"
+
+
+def read_png_rgba(path):
+    """The pixels of an 8-bit RGBA, non-interlaced PNG, as (r, g, b, a) rows."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert (depth, colour, interlace) == (8, 6, 0), path
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 4] if x >= 4 else 0
+            up = previous[x]
+            corner = previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                line[x] = (line[x] + predictor) & 0xFF
+        rows.append([tuple(line[i:i + 4]) for i in range(0, stride, 4)])
+        previous = line
+    return width, height, rows
+
+
+class ImportTableTest(unittest.TestCase):
+    def test_exe_needs_only_system_dlls(self):
+        exe = os.path.join(ARGS.build, "Corvane.exe")
+        self.assertTrue(os.path.isfile(exe), f"{exe} is missing: run `make build-windows`")
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
+                                 capture_output=True, text=True, timeout=30).stdout
+        self.assertIn("file format pei-x86-64", headers)
+        self.assertRegex(headers, r"Magic\s+020b\s+\(PE32\+\)")
+        self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        imported = sorted(set(name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)))
+        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll",
+                  "advapi32.dll", "shell32.dll", "msvcrt.dll", "ntdll.dll"}
+        self.assertTrue(imported, "no import table found")
+        self.assertEqual([name for name in imported if name not in system], [],
+                         f"imports beyond system DLLs: {imported}")
+
+
+class WineSession:
+    """One Xvfb screen and one Wine prefix for the whole suite."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="corvane-wine-")
+        self.xvfb = None
+        self.env = None
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        display = b""
+        deadline = time.monotonic() + 20
+        while not display.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            display += chunk
+        os.close(read_end)
+        if not display.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("WINE", "CORVANE_DOUBLE_", "DISPLAY"))}
+        self.env.update({
+            "DISPLAY": ":" + display.decode().strip(),
+            "WINEPREFIX": os.path.join(self.folder, "prefix"),
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            # No Mono or Gecko installer dialogs while the prefix is made.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # Command lines and paths cross into Wine as UTF-8.
+            "LANG": "C.UTF-8",
+        })
+        subprocess.run(["wineboot", "--init"], env=self.env, check=True, timeout=240,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "--wait"], env=self.env, timeout=120)
+
+    def stop(self):
+        if self.env is not None:
+            subprocess.run(["wineserver", "--kill"], env=self.env, timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.xvfb is not None:
+            os.killpg(self.xvfb.pid, signal.SIGTERM)
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.xvfb.pid, signal.SIGKILL)
+                self.xvfb.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def import_registry(self, text):
+        path = os.path.join(self.folder, "keys.reg")
+        with open(path, "w", encoding="utf-16") as f:
+            f.write("Windows Registry Editor Version 5.00\r\n\r\n" + text)
+        subprocess.run(["wine", "regedit", "/S", windows_path(path)], env=self.env, check=True,
+                       timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+SESSION = None
+
+
+class Run:
+    """What one start of Corvane.exe showed, recorded and wrote."""
+
+    def __init__(self, steps, records, stderr, appdata):
+        self.steps = steps
+        self.records = records
+        self.stderr = stderr
+        self.appdata = appdata
+
+    def step(self, name):
+        found = [s for s in self.steps if s.get("step") == name]
+        assert found, f"no {name} step in {self.steps}"
+        return found[0]
+
+    @property
+    def exit_code(self):
+        end = self.step("exit")
+        assert not end["timedOut"], f"Corvane.exe did not end: {self.steps}"
+        return end["code"]
+
+    def calls(self, name):
+        return [r for r in self.records if r[0] == name]
+
+    def index(self, record):
+        return self.records.index(record)
+
+    def log_messages(self):
+        lines = self.stderr.split("\n")
+        self_check = lines.pop()
+        assert self_check == "", f"log does not end with a line feed: {self.stderr!r}"
+        messages = []
+        for line in lines:
+            match = LOG_LINE.match(line)
+            assert match, f"not a log line: {line!r}"
+            messages.append(match.group(1))
+        return messages
+
+    @property
+    def data_folder(self):
+        return os.path.join(self.appdata, "CorvaneApp")
+
+    def settings_file(self):
+        path = os.path.join(self.data_folder, "config.json")
+        if not os.path.exists(path):
+            return None
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+
+class HostUnderWineTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = os.path.join(ARGS.build, "Corvane.exe")
+        cls.tests = os.path.join(ARGS.build, "tests", "wine")
+        for path in (cls.exe, os.path.join(cls.tests, "webview2_double.dll"),
+                     os.path.join(cls.tests, "loader_without_entry.dll"),
+                     os.path.join(cls.tests, "probe.exe")):
+            if not os.path.isfile(path):
+                raise AssertionError(f"{path} is missing: run `make build-windows`")
+        cls.download_url = cache_value(ARGS.build, "CORVANE_WEBVIEW2_DOWNLOAD_URL")
+        cls.default_server = cache_value(ARGS.build, "CORVANE_DEFAULT_SERVER")
+        global SESSION
+        SESSION = WineSession()
+        try:
+            SESSION.start()
+        except BaseException:
+            SESSION.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        SESSION.stop()
+
+    # ------------------------------------------------------------ running
+
+    def start(self, steps=(), loader="double", script=(), fail=None, hold=None,
+              stored=None, read_only=False, timeout_ms=20000, during=None):
+        """Runs the probe's steps on one start; `during` runs while it does."""
+        folder = tempfile.mkdtemp(prefix="case-", dir=SESSION.folder)
+        shutil.copy(self.exe, folder)
+        if loader == "double":
+            shutil.copy(os.path.join(self.tests, "webview2_double.dll"),
+                        os.path.join(folder, "WebView2Loader.dll"))
+        elif loader == "without entry":
+            shutil.copy(os.path.join(self.tests, "loader_without_entry.dll"),
+                        os.path.join(folder, "WebView2Loader.dll"))
+        # Not there yet: the program makes the whole data folder path.
+        appdata = os.path.join(folder, "Roaming é☃", "nested")
+        if stored is not None:
+            os.makedirs(os.path.join(appdata, "CorvaneApp"))
+            settings = os.path.join(appdata, "CorvaneApp", "config.json")
+            with open(settings, "w", encoding="utf-8") as f:
+                f.write(stored)
+            if read_only:
+                os.chmod(settings, 0o444)
+        log = os.path.join(folder, "calls.log")
+        script_file = os.path.join(folder, "script.txt")
+        ready = os.path.join(folder, "ready")
+        with open(script_file, "w", encoding="utf-8") as f:
+            # The double runs the script from the message loop, so "ready"
+            # marks the end of start-up for the probe's "ready" step.
+            f.write("".join(line + "\n" for line in ["ready"] + list(script)))
+        env = dict(SESSION.env)
+        env.update({
+            "CORVANE_DOUBLE_LOG": windows_path(log),
+            "CORVANE_DOUBLE_SCRIPT": windows_path(script_file),
+            "CORVANE_DOUBLE_READY": windows_path(ready),
+            "CORVANE_DOUBLE_WATCH": windows_path(os.path.join(appdata, "CorvaneApp",
+                                                              "config.json")),
+        })
+        if fail:
+            env["CORVANE_DOUBLE_FAIL"] = fail
+        if hold:
+            env["CORVANE_DOUBLE_HOLD"] = hold
+        stderr_file = os.path.join(folder, "stderr.txt")
+        command = ["wine", os.path.join(self.tests, "probe.exe"),
+                   "--exe", windows_path(os.path.join(folder, "Corvane.exe")),
+                   "--appdata", windows_path(appdata),
+                   "--stderr", windows_path(stderr_file),
+                   "--timeout", str(timeout_ms)]
+        for step in steps:
+            command += ["waitfile", windows_path(ready)] if step == "ready" else [step]
+        probe = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            if during is not None:
+                during()
+        finally:
+            try:
+                output, _ = probe.communicate(timeout=120)
+            except subprocess.TimeoutExpired:
+                probe.kill()
+                output, _ = probe.communicate(timeout=30)
+        lines = output.decode("utf-8", "replace").splitlines()
+        steps_seen = [json.loads(line) for line in lines if line.startswith("{")]
+        records = []
+        if os.path.exists(log):
+            with open(log, encoding="utf-8") as f:
+                records = [json.loads(line) for line in f if line.strip()]
+        stderr = ""
+        if os.path.exists(stderr_file):
+            with open(stderr_file, "rb") as f:
+                stderr = f.read().decode("utf-8", "replace")
+        run = Run(steps_seen, records, stderr, appdata)
+        self.assertNotIn("wrongThread", [r[0] for r in records], "a call off the UI thread")
+        self.assertEqual(run.calls("unexpected"), [])
+        return run
+
+    def assertStartedBrowser(self, run):
+        """The browser set-up every successful start makes, in order."""
+        names = [r[0] for r in run.records]
+        created = run.calls("CreateCoreWebView2EnvironmentWithOptions")
+        self.assertEqual(len(created), 1)
+        self.assertEqual(created[0][2:], [None, windows_path(os.path.join(
+            run.data_folder, "webview")), "no options"])
+        self.assertEqual(run.calls("apartment"), [["apartment", "sta"]])
+        self.assertEqual(run.calls("CreateCoreWebView2Controller"),
+                         [["CreateCoreWebView2Controller", "webview", "Corvane"]])
+        settings = [r for r in run.records if r[0].startswith("put_Are")]
+        self.assertEqual(settings, [["put_AreDefaultContextMenusEnabled", "0"],
+                                    ["put_AreDevToolsEnabled", "0"]])
+        bounds = run.calls("put_Bounds")[0]
+        self.assertEqual(bounds[1], bounds[2], "bounds are the client rectangle")
+        self.assertNotEqual(bounds[1], "0,0,0,0")
+        # Subscribed before any script or page, focus moved once ready.
+        first_script = names.index("AddScriptToExecuteOnDocumentCreated")
+        self.assertLess(names.index("add_WebMessageReceived"), first_script)
+        self.assertLess(names.index("add_PermissionRequested"), first_script)
+        self.assertLess(names.index("MoveFocus"), first_script)
+
+    def document_scripts(self, run):
+        return [r[1] for r in run.calls("AddScriptToExecuteOnDocumentCreated")]
+
+    def first_page(self, run):
+        pages = [r for r in run.records if r[0] in ("Navigate", "NavigateToString")]
+        self.assertTrue(pages, "nothing was shown")
+        return pages[0]
+
+    # ------------------------------------------------------------ cases
+
+    def test_missing_runtime_shows_the_message_box_over_the_empty_window(self):
+        run = self.start(["window", "messagebox", "ok"], loader=None)
+        window = run.step("window")
+        self.assertTrue(window["found"], run.steps)
+        self.assertEqual((window["class"], window["title"]), ("webview", "Corvane"))
+        self.assertEqual((window["left"], window["top"], window["width"], window["height"]),
+                         (-40, -30, 1360, 860))
+        box = run.step("messagebox")
+        self.assertTrue(box["found"], run.steps)
+        self.assertEqual(box["caption"], "Corvane")
+        self.assertEqual(box["text"], "需要 Microsoft Edge WebView2 运行时。\n"
+                         f"请从 {self.download_url} 下载安装后再打开。\n"
+                         "\n"
+                         "Microsoft Edge WebView2 Runtime is required.")
+        self.assertEqual(box["buttons"], [{"id": 1, "text": "OK"}])
+        self.assertEqual(box["icon"], "information")
+        self.assertFalse(box["owned"])
+        self.assertTrue(box["hostWindowVisible"], "the empty window stays behind the box")
+        self.assertTrue(run.step("ok")["clicked"])
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.log_messages(), ["Result: 80070002"])
+        self.assertTrue(os.path.isdir(run.data_folder))
+
+    def test_window_geometry_minimum_size_and_window_messages(self):
+        run = self.start(["ready", "window", "resize", "100", "100", "resize", "1200", "700",
+                          "resize", "1360", "860",
+                          "move", "10", "20", "deactivate", "activate", "close"],
+                         script=["permission camera"])
+        window = run.step("window")
+        self.assertTrue(window["found"], run.steps)
+        self.assertEqual((window["left"], window["top"], window["width"], window["height"]),
+                         (-40, -30, 1360, 860))
+        self.assertEqual(window["minTrack"], [960, 640])
+        self.assertEqual(window["style"] & (WS_OVERLAPPEDWINDOW | WS_VISIBLE),
+                         WS_OVERLAPPEDWINDOW | WS_VISIBLE)
+        self.assertEqual(window["exStyle"] & ~WS_EX_WINDOWEDGE, 0)
+        self.assertEqual(window["classStyle"], 0)
+        self.assertFalse(window["owner"])
+        resized = [s for s in run.steps if s["step"] == "resize"]
+        self.assertEqual((resized[0]["width"], resized[0]["height"]), (960, 640))
+        self.assertEqual((resized[1]["width"], resized[1]["height"]), (1200, 700))
+        # The created size stays reachable on a screen smaller than the window.
+        self.assertEqual((resized[2]["width"], resized[2]["height"]), (1360, 860))
+        moved = run.step("move")
+        self.assertEqual((moved["left"], moved["top"]), (10, 20))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.stderr, "")
+
+        self.assertStartedBrowser(run)
+        # Every resize fits the browser to the new client rectangle.
+        bounds = run.calls("put_Bounds")
+        self.assertGreaterEqual(len(bounds), 3)
+        for record in bounds:
+            self.assertEqual(record[1], record[2])
+        self.assertTrue(run.calls("NotifyParentWindowPositionChanged"))
+        # Once for the focus-on-ready flag, once for the activation; none for
+        # the deactivation.
+        self.assertEqual(run.calls("MoveFocus"), [["MoveFocus", "0"], ["MoveFocus", "0"]])
+        self.assertEqual(run.calls("args.put_State"), [["args.put_State", "0"]])
+        # Teardown removes both handlers with the tokens they were given.
+        self.assertIn(["remove_WebMessageReceived", "1001"], run.records)
+        self.assertIn(["remove_PermissionRequested", "2002"], run.records)
+
+    def test_window_icon_is_icon_resource_1(self):
+        """Wine hands the window's class icon to X as _NET_WM_ICON."""
+        seen = []
+
+        def read_icon():
+            deadline = time.monotonic() + 20
+            while not seen and time.monotonic() < deadline:
+                icon = self.net_wm_icon("Corvane")
+                if icon is not None:
+                    seen.append(icon)
+                time.sleep(0.2)
+
+        run = self.start(["ready", "window", "sleep", "3000", "close"], during=read_icon)
+        self.assertEqual(run.exit_code, 0)
+        self.assertTrue(seen, "the window has no _NET_WM_ICON")
+        width, height, pixels = seen[0]
+        expected_path = os.path.join(ARGS.source, "resources", f"icon-{width}.png")
+        self.assertTrue(os.path.exists(expected_path), f"no {width}x{height} artwork")
+        _, _, expected = read_png_rgba(expected_path)
+        differing = []
+        for y in range(height):
+            for x in range(width):
+                argb = pixels[y * width + x]
+                shown = ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24)
+                want = expected[y][x]
+                if want[3] == 0 and shown[3] == 0:
+                    continue
+                if max(abs(a - b) for a, b in zip(shown, want)) > 3:
+                    differing.append((x, y, shown, want))
+        self.assertEqual(differing, [])
+
+    def net_wm_icon(self, title):
+        found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], env=SESSION.env,
+                               capture_output=True, text=True, timeout=10).stdout.split()
+        for window in found:
+            prop = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"],
+                                  env=SESSION.env, capture_output=True, text=True,
+                                  timeout=10).stdout
+            if "=" not in prop:
+                continue
+            numbers = [int(n, 0) for n in prop.split("=", 1)[1].replace(",", " ").split()]
+            if len(numbers) > 2:
+                width, height = numbers[0], numbers[1]
+                return width, height, numbers[2:2 + width * height]
+        return None
+
+    def test_start_with_a_stored_address_navigates_to_it_unchanged(self):
+        stored = "HTTP://Corvane.Example:8443/App/?x=1#top"
+        run = self.start(["ready", "window", "close"], stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertStartedBrowser(run)
+        scripts = self.document_scripts(run)
+        self.assertEqual(len(scripts), 4)
+        self.assertEqual(scripts[0], CHANNEL_SCRIPT)
+        self.assertTrue(scripts[1].startswith('(function() { var name = "qvSaveServer";'))
+        self.assertTrue(scripts[2].startswith('(function() { var name = "qvChangeServer";'))
+        self.assertEqual(scripts[3], MARKER_SCRIPT)
+        self.assertEqual([r[2] for r in run.calls("AddScriptToExecuteOnDocumentCreated")],
+                         ["no handler"] * 4)
+        page = self.first_page(run)
+        self.assertEqual(page[:2], ["Navigate", stored])
+        last_script = [r for r in run.records if r[0] == "AddScriptToExecuteOnDocumentCreated"][-1]
+        self.assertLess(run.index(last_script), run.index(page))
+        self.assertEqual(run.calls("NavigateToString"), [])
+        self.assertEqual(run.settings_file(), settings_text(stored), "start-up never writes")
+
+    def test_start_without_an_address(self):
+        run = self.start(["ready", "window", "close"])
+        self.assertEqual(run.exit_code, 0)
+        self.assertStartedBrowser(run)
+        page = self.first_page(run)
+        if self.default_server:
+            self.assertEqual(page[:2], ["Navigate", self.default_server])
+        else:
+            self.assertEqual(page[0], "NavigateToString")
+            self.assertIn("<title>Corvane</title>", page[1])
+            self.assertEqual(run.calls("Navigate"), [])
+        self.assertEqual(len(self.document_scripts(run)), 4)
+
+    def test_save_server_stores_navigates_then_replies(self):
+        call = '{"id":1,"method":"qvSaveServer","params":[" 192.0.2.7:8000/app/ "]}'
+        run = self.start(script=["message " + call, "close"])
+        self.assertEqual(run.exit_code, 0)
+        canonical = "https://192.0.2.7:8000/app"
+        delivered = [r for r in run.calls("deliver") if r[1] == call][0]
+        echo = ["PostWebMessageAsString", call]
+        navigation = ["Navigate", canonical, settings_text(canonical)]
+        reply = ["ExecuteScript", "window._rpc[1].resolve(true); window._rpc[1] = undefined",
+                 "no handler"]
+        for record in (delivered, echo, navigation, reply):
+            self.assertIn(record, run.records)
+        # The settings file was written before the navigation was asked for
+        # (the navigation record carries the file as it was then).
+        self.assertLess(run.index(delivered), run.index(echo))
+        self.assertLess(run.index(echo), run.index(navigation))
+        self.assertLess(run.index(navigation), run.index(reply))
+        self.assertEqual(run.settings_file(), settings_text(canonical))
+        self.assertEqual(run.stderr, "")
+
+    def test_change_server_brings_back_the_setup_page(self):
+        stored = "https://corvane.example"
+        call = '{"id":1,"method":"qvChangeServer","params":[]}'
+        run = self.start(script=["message " + call, "close"], stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        delivered = ["deliver", call, stored]
+        setup = [r for r in run.calls("NavigateToString")]
+        self.assertEqual(len(setup), 1)
+        self.assertIn('value="https://corvane.example"', setup[0][1])
+        reply = ["ExecuteScript", "window._rpc[1].resolve(null); window._rpc[1] = undefined",
+                 "no handler"]
+        self.assertLess(run.index(delivered), run.index(["PostWebMessageAsString", call]))
+        self.assertLess(run.index(["PostWebMessageAsString", call]), run.index(setup[0]))
+        self.assertLess(run.index(setup[0]), run.index(reply))
+        self.assertEqual(run.settings_file(), settings_text(stored))
+
+    def test_refused_calls_are_answered_with_failure_replies(self):
+        no_argument = '{"id":7,"method":"qvSaveServer","params":[]}'
+        number = '{"id":8,"method":"qvSaveServer","params":[42]}'
+        foreign = '{"id":9,"method":"qvSaveServer","params":["192.0.2.9"]}'
+        run = self.start(script=["message " + no_argument, "message " + number,
+                                 "nonstring {\"not\":\"a string\"}",
+                                 "source https://elsewhere.example/",
+                                 "message " + foreign, "close"])
+        self.assertEqual(run.exit_code, 0)
+        replies = [r[1] for r in run.calls("ExecuteScript")]
+        self.assertEqual(len(replies), 3, replies)
+        self.assertEqual(replies[0], 'window._rpc[7].reject("function arguments mismatch"); '
+                                     'window._rpc[7] = undefined')
+        self.assertTrue(replies[1].startswith('window._rpc[8].reject("'), replies[1])
+        self.assertEqual(replies[2], 'window._rpc[9].reject("not allowed from this page"); '
+                                     'window._rpc[9] = undefined')
+        echoes = [r[1] for r in run.calls("PostWebMessageAsString")]
+        self.assertEqual(echoes, [no_argument, number, foreign])
+        self.assertEqual(len(run.calls("Navigate")) + len(run.calls("NavigateToString")), 1,
+                         "no refused call changed the page")
+        self.assertIsNone(run.settings_file())
+        messages = run.log_messages()
+        self.assertTrue(any(m.startswith("invalid RPC message: ") for m in messages), messages)
+
+    def test_read_only_settings_file_stays_unchanged(self):
+        stored = settings_text("https://corvane.example")
+        call = '{"id":1,"method":"qvSaveServer","params":["192.0.2.7"]}'
+        run = self.start(script=["message " + call, "close"], stored=stored, read_only=True)
+        self.assertEqual(run.exit_code, 0)
+        self.assertIn(["Navigate", "https://192.0.2.7", stored], run.records)
+        self.assertIn(["ExecuteScript", "window._rpc[1].resolve(true); window._rpc[1] = undefined",
+                       "no handler"], run.records)
+        self.assertEqual(run.settings_file(), stored)
+        self.assertEqual(sorted(os.listdir(run.data_folder)), ["config.json"],
+                         "no temporary file left behind")
+
+    def test_closing_with_actions_queued_drops_them(self):
+        call = '{"id":1,"method":"qvSaveServer","params":["192.0.2.7"]}'
+        # The nested loop takes the queue's thread message, as a modal loop
+        # of the system would; then the window is closed.
+        run = self.start(script=["message " + call, "+swallow", "close"])
+        self.assertEqual(run.exit_code, 0)
+        self.assertIn(["PostWebMessageAsString", call], run.records)
+        self.assertEqual(run.settings_file(), settings_text("https://192.0.2.7"))
+        self.assertNotIn("https://192.0.2.7", [r[1] for r in run.calls("Navigate")])
+        self.assertEqual(run.calls("ExecuteScript"), [])
+
+    def test_set_up_failures_end_the_run_with_status_1(self):
+        cases = [
+            ("environment", "Creating environment failed with 80004005"),
+            ("controller", "Creating controller failed with 80070005"),
+            ("settings", "Reading the browser settings failed with 80004001"),
+            ("contextmenus", "Changing AreDefaultContextMenusEnabled failed with 80004001"),
+            ("devtools", "Changing AreDevToolsEnabled failed with 80004001"),
+        ]
+        for fail, line in cases:
+            with self.subTest(fail=fail):
+                run = self.start(["messagebox"], fail=fail, timeout_ms=8000)
+                self.assertEqual(run.exit_code, 1)
+                self.assertEqual(run.log_messages(), [line])
+                self.assertFalse(run.step("messagebox")["found"])
+                self.assertEqual(run.calls("Navigate") + run.calls("NavigateToString"), [])
+
+    def test_loader_start_failure_shows_the_message_box(self):
+        run = self.start(["messagebox", "ok"], fail="start")
+        self.assertTrue(run.step("messagebox")["found"])
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.log_messages(), ["Result: 80070032"])
+
+    def test_loader_without_the_entry_shows_the_message_box(self):
+        run = self.start(["messagebox", "ok"], loader="without entry")
+        self.assertTrue(run.step("messagebox")["found"])
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.log_messages(), [
+            "Error calling Webview2Loader: "
+            "WebView2Loader.dll has no entry CreateCoreWebView2EnvironmentWithOptions"])
+
+    def test_closing_while_the_browser_is_prepared(self):
+        run = self.start(["window", "close", "messagebox"], hold="controller", timeout_ms=8000)
+        self.assertTrue(run.step("window")["found"])
+        self.assertEqual(run.exit_code, 0)
+        self.assertFalse(run.step("messagebox")["found"])
+        self.assertEqual(run.stderr, "")
+        self.assertEqual(run.calls("AddScriptToExecuteOnDocumentCreated"), [])
+        self.assertEqual(run.calls("Navigate") + run.calls("NavigateToString"), [])
+
+    def test_built_in_loader_finds_the_registered_runtime(self):
+        runtimes = tempfile.mkdtemp(prefix="runtimes-", dir=SESSION.folder)
+        folders = {}
+        for version in ("85.0.564.40", "120.0.2210.91"):
+            folder = os.path.join(runtimes, version)
+            os.makedirs(os.path.join(folder, "EBWebView", "x64"))
+            shutil.copy(os.path.join(self.tests, "webview2_double.dll"),
+                        os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+            folders[version] = windows_path(folder)
+        machine = (r"HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\EdgeUpdate\ClientState"
+                   "\\" + STABLE_CLIENT)
+        user = r"HKEY_CURRENT_USER\Software\Microsoft\EdgeUpdate\ClientState" "\\" + STABLE_CLIENT
+
+        def value(path):
+            return json.dumps(path)
+
+        # Too old on the machine, so the per-user runtime is the one.
+        SESSION.import_registry(f"[{machine}]\r\n\"EBWebView\"={value(folders['85.0.564.40'])}\r\n"
+                                f"\r\n[{user}]\r\n\"EBWebView\"={value(folders['120.0.2210.91'])}"
+                                "\r\n")
+        self.addCleanup(SESSION.import_registry, f"[-{machine}]\r\n\r\n[-{user}]\r\n")
+        run = self.start(["ready", "window", "close"], loader=None)
+        self.assertEqual(run.exit_code, 0)
+        internal = run.calls("CreateWebViewEnvironmentWithOptionsInternal")
+        self.assertEqual(internal, [[
+            "CreateWebViewEnvironmentWithOptionsInternal",
+            folders["120.0.2210.91"] + r"\EBWebView\x64\EmbeddedBrowserWebView.dll",
+            "true", "0", windows_path(os.path.join(run.data_folder, "webview")), "no options"]])
+        self.assertEqual(run.calls("apartment"), [["apartment", "sta"]])
+        self.assertEqual(len(self.document_scripts(run)), 4)
+        self.assertEqual(run.stderr, "")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="build folder of the windows preset")
+    parser.add_argument("--source", required=True, help="source folder")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
