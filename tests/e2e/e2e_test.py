@@ -50,6 +50,12 @@ def wait_for(condition, what, timeout=WAIT):
         time.sleep(0.1)
 
 
+def die_with_parent():
+    """Run in a child before exec: it is killed when this driver dies, however."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGKILL, 0, 0, 0)  # PR_SET_PDEATHSIG
+
+
 def settings_text(address):
     return '{\n  "server": ' + json.dumps(address) + "\n}"
 
@@ -63,7 +69,7 @@ class Xvfb:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            start_new_session=True, preexec_fn=die_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + WAIT
@@ -98,6 +104,7 @@ class ProbeServer:
         self.reports = []
         self.requests = []
         self.holds = {}  # path -> report kind its response waits for
+        self.gates = {}  # report kind -> event the answer to that report waits for
         probe = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -129,6 +136,9 @@ class ProbeServer:
             self.reports.clear()
             self.requests.clear()
             self.holds.clear()
+            for gate in self.gates.values():
+                gate.set()
+            self.gates.clear()
 
     def handle_get(self, request):
         path = urllib.parse.urlsplit(request.path).path
@@ -170,6 +180,9 @@ class ProbeServer:
         with self.lock:
             self.reports.append(report)
             self.lock.notify_all()
+            gate = self.gates.get(report.get("kind"))
+        if gate:
+            gate.wait(WAIT)
         request.send_response(204)
         request.end_headers()
 
@@ -187,6 +200,17 @@ class ProbeServer:
                         raise AssertionError("no %r report; got %r" % (kind, self.reports))
                     return None
                 self.lock.wait(left)
+
+    def gate(self, kind):
+        """The page that sends a report of that kind waits for release(kind)."""
+        with self.lock:
+            self.gates[kind] = threading.Event()
+
+    def release(self, kind):
+        with self.lock:
+            gate = self.gates.get(kind)
+        if gate:
+            gate.set()
 
     def count_requests(self, path):
         with self.lock:
@@ -270,16 +294,17 @@ def screen_area(display, left, top, width, height):
         if not image:
             raise AssertionError("cannot read the screen")
         try:
-            info = image.contents
+            info = image.contents  # a view of Xlib's memory: read before it is freed
             # Xvfb at depth 24 keeps 32-bit pixels, blue first.
             if info.bits_per_pixel != 32 or info.red_mask != 0xFF0000:
                 raise AssertionError("unexpected screen format")
-            data = ctypes.string_at(info.data, info.bytes_per_line * height)
+            stride = info.bytes_per_line
+            data = ctypes.string_at(info.data, stride * height)
         finally:
             x.x11.XDestroyImage(image)
     rows = []
     for y in range(height):
-        line = data[y * info.bytes_per_line:y * info.bytes_per_line + width * 4]
+        line = data[y * stride:y * stride + width * 4]
         rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, width * 4, 4)])
     return rows
 
@@ -300,7 +325,8 @@ class Corvane:
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([options.corvane], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=log, start_new_session=True)
+                                            stdout=log, stderr=log, start_new_session=True,
+                                            preexec_fn=die_with_parent)
         self.window = wait_for(self.find_window, "the Corvane window")
 
     def find_window(self):
@@ -496,6 +522,8 @@ class EndToEnd(unittest.TestCase):
         # The next document waits until the old one has its reply, so the
         # reply provably lands in the document that called.
         self.server.holds["/e2e/probe/after"] = "bridge-saved"
+        # The page saves an address once its report is answered.
+        self.server.gate("bridge")
         run = self.start()
         report = self.server.wait_report("bridge")
         outcomes = {result["label"]: result for result in report["results"]}
@@ -538,6 +566,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(report["sent"][-1], "not json")
         self.assertEqual(run.log().count("invalid RPC message: "), 2, run.log())
         self.assertEqual(self.stored(), settings_text(self.server.same + "/e2e/bridge"))
+        self.server.release("bridge")
 
         # The accepted address: stored, navigated to, and answered with true.
         saved = self.server.wait_report("bridge-saved")
