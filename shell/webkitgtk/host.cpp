@@ -1,6 +1,8 @@
 // The host window on GTK 3 and WebKitGTK 4.1: the Linux port of the shell.
 // One top-level window whose only child is the web view; the GLib main loop
 // is the message loop, and the dispatch queue is drained from an idle source.
+#include "shell/host.h"
+
 #include <gtk/gtk.h>
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
@@ -14,7 +16,6 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "resources/icons.h"
-#include "shell/host.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ struct gtkHost final : host {
       Limits.max_height = height;
       LimitHints |= GDK_HINT_MAX_SIZE;
     }
-    gtk_window_set_geometry_hints(Window, nullptr, &Limits, static_cast<GdkWindowHints>(LimitHints));
+    gtk_window_set_geometry_hints(Window, nullptr, &Limits,
+                                  static_cast<GdkWindowHints>(LimitHints));
   }
 
   void navigate(const std::string& url) override {
@@ -139,9 +141,9 @@ struct gtkHost final : host {
   // from the next document on, not in the one already loaded.
   void addDocumentCreationScript(const std::string& script) override {
     if (Scripts == nullptr) return;
-    WebKitUserScript* userScript = webkit_user_script_new(
-        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* userScript =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(Scripts, userScript);
     webkit_user_script_unref(userScript);
   }
@@ -195,8 +197,8 @@ struct gtkHost final : host {
     if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
   }
 
-  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                WebKitHitTestResult*, gpointer) {
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                gpointer) {
     return TRUE;  // handled: no menu
   }
 
@@ -269,9 +271,9 @@ WebKitWebView* createWebView(const std::string& profileFolder, WebKitUserContent
   WebKitWebContext* context = profileContext(profileFolder);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
-  GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                        "user-content-manager", scripts, "settings", settings,
-                                        nullptr));
+  GObject* view =
+      G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                            scripts, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(context);
   if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) return nullptr;
