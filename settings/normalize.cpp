@@ -10,6 +10,14 @@
 
 namespace {
 
+bool holdsControlCharacter(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 constexpr auto npos = std::string_view::npos;
 
 bool isHexDigit(char c) {
@@ -167,7 +175,9 @@ std::pair<std::string, bool> normalize(std::string_view typed) {
   address.append(scheme).append("://");
   if (!appendHostAndPort(address, hostAndPort) || !appendPath(address, path)) return rejected;
   address.erase(address.find_last_not_of('/') + 1);
-  // The browser takes addresses as NUL-terminated text; a decoded %00 could never reach it.
-  if (address.find('\0') != std::string::npos) return rejected;
+  // The browser takes addresses as NUL-terminated text, so a decoded %00 could never reach
+  // it; other decoded control characters (%0A, %7F) would reach it as raw bytes that the
+  // typed text itself may not hold.
+  if (holdsControlCharacter(address)) return rejected;
   return {std::move(address), true};
 }

@@ -165,9 +165,15 @@ TEST(normalize_test, path_query_and_fragment) {
   });
 }
 
-// A NUL could never reach the browser, so no accepted address holds one.
-TEST(normalize_test, nul_character_is_refused) {
+// A NUL could never reach the browser, and no other control character may
+// reach it decoded either, so no accepted address holds one.
+TEST(normalize_test, nul_and_control_characters_are_refused) {
   expectCases({
+      {"http://alpha/a%0Ab", reject},
+      {"http://alpha/a%0db", reject},
+      {"http://alpha/%1F", reject},
+      {"http://alpha/%7F", reject},
+      {"http://alpha/%7E%20", "http://alpha/~ "},
       {"http://alpha/%00", reject},
       {"http://alpha/a%00b", reject},
       {"alpha/%00/", reject},
