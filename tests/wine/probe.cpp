@@ -385,9 +385,9 @@ int wmain(int argc, wchar_t** argv) {
       report("{\"step\":" + jsonString(step) + "}");
     } else if (step == L"waitfile" && i + 1 < run.Steps.size()) {
       const std::wstring& path = run.Steps[++i];
-      DWORD start = GetTickCount();
+      DWORD began = GetTickCount();
       while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-             GetTickCount() - start < run.TimeoutMs &&
+             GetTickCount() - began < run.TimeoutMs &&
              WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
       }
       bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -323,6 +323,9 @@ class HostUnderWineTest(unittest.TestCase):
             with open(stderr_file, "rb") as f:
                 stderr = f.read().decode("utf-8", "replace")
         run = Run(steps_seen, records, stderr, appdata)
+        for waited in (s for s in steps_seen if s.get("step") == "waitfile"):
+            self.assertTrue(waited["exists"], f"start-up never reached the message loop: "
+                            f"{steps_seen} {records} {stderr!r}")
         self.assertNotIn("wrongThread", [r[0] for r in records], "a call off the UI thread")
         self.assertEqual(run.calls("unexpected"), [])
         return run
@@ -421,6 +424,9 @@ class HostUnderWineTest(unittest.TestCase):
         # Teardown removes both handlers with the tokens they were given.
         self.assertIn(["remove_WebMessageReceived", "1001"], run.records)
         self.assertIn(["remove_PermissionRequested", "2002"], run.records)
+        teardown = run.records[run.index(["remove_WebMessageReceived", "1001"]):]
+        for record in (["Close"], ["released", "Controller"], ["released", "Environment"]):
+            self.assertIn(record, teardown)
 
     def test_window_icon_is_icon_resource_1(self):
         """Wine hands the window's class icon to X as _NET_WM_ICON."""
