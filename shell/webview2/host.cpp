@@ -1,10 +1,11 @@
 // The Windows host: a Win32 top-level window whose whole client area is a
 // WebView2 browser, driven through our own COM declarations.
-#include <windows.h>
-// windows.h first: objbase.h relies on its types.
+#include "shell/host.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include "base/log.h"
 #include "base/utf.h"
 #include "bridge/scripts.h"
-#include "shell/host.h"
 #include "shell/webview2/loader.h"
 #include "shell/webview2/rules.h"
 #include "shell/webview2/webview2.h"

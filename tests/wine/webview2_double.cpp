@@ -22,9 +22,8 @@
 //                          contextmenus | devtools: that step fails
 //   CORVANE_DOUBLE_HOLD    controller: the controller is never created
 //   CORVANE_DOUBLE_WATCH   a file whose content each Navigate record carries
-#include <windows.h>
-// windows.h first: objbase.h relies on its types.
 #include <objbase.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <deque>
