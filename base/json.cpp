@@ -10,6 +10,7 @@ struct reader {
   std::string_view Text;
   std::size_t Pos = 0;
   std::string Error;
+  std::size_t KeptLevels = jsonAllLevels;
 };
 
 bool fail(reader& r, const char* what) {
@@ -170,11 +171,19 @@ bool readArray(reader& r, jsonValue& out, std::size_t depth) {
     ++r.Pos;
     return true;
   }
+  bool keep = depth <= r.KeptLevels;
+  jsonValue dropped;
   while (true) {
     skipSpace(r);
     if (!atEnd(r) && peek(r) == ']') return fail(r, "trailing comma in array");
-    out.Items.emplace_back();
-    if (!readValue(r, out.Items.back(), depth + 1)) return false;
+    jsonValue* item = &dropped;
+    if (keep) {
+      out.Items.emplace_back();
+      item = &out.Items.back();
+    } else {
+      dropped = jsonValue();
+    }
+    if (!readValue(r, *item, depth + 1)) return false;
     skipSpace(r);
     if (atEnd(r)) return fail(r, "unexpected end of input in array");
     if (peek(r) == ',') {
@@ -197,13 +206,21 @@ bool readObject(reader& r, jsonValue& out, std::size_t depth) {
     ++r.Pos;
     return true;
   }
+  bool keep = depth <= r.KeptLevels;
+  jsonMember dropped;
   while (true) {
     skipSpace(r);
     if (atEnd(r)) return fail(r, "unexpected end of input in object");
     if (peek(r) == '}') return fail(r, "trailing comma in object");
     if (peek(r) != '"') return fail(r, "expected a string as object key");
-    out.Members.emplace_back();
-    jsonMember& member = out.Members.back();
+    jsonMember* kept = &dropped;
+    if (keep) {
+      out.Members.emplace_back();
+      kept = &out.Members.back();
+    } else {
+      dropped = jsonMember();
+    }
+    jsonMember& member = *kept;
     if (!readString(r, member.Key)) return false;
     skipSpace(r);
     if (atEnd(r) || peek(r) != ':') return fail(r, "expected ':' after object key");
@@ -261,8 +278,8 @@ bool readValue(reader& r, jsonValue& out, std::size_t depth) {
 
 }  // namespace
 
-jsonReadResult readJson(std::string_view text) {
-  reader r{text, 0, std::string()};
+jsonReadResult readJson(std::string_view text, std::size_t keptLevels) {
+  reader r{text, 0, std::string(), keptLevels};
   jsonReadResult result;
   if (readValue(r, result.Value, 1)) {
     skipSpace(r);

@@ -35,7 +35,14 @@ struct jsonReadResult {
 // Nesting deeper than this is refused, so no input can exhaust the stack.
 constexpr std::size_t jsonMaxDepth = 1000;
 
-jsonReadResult readJson(std::string_view text);
+constexpr std::size_t jsonAllLevels = static_cast<std::size_t>(-1);
+
+// keptLevels limits how many levels of containers keep their children: 0
+// keeps the top-level value only (a container then has Kind, Begin and End
+// but no Items or Members), 1 also its children, and so on. The whole text is
+// checked either way; readers that need only the top of a large text keep
+// its memory small.
+jsonReadResult readJson(std::string_view text, std::size_t keptLevels = jsonAllLevels);
 
 // "null", "boolean", "number", "string", "array" or "object".
 std::string_view jsonKindName(jsonKind kind);

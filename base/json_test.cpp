@@ -130,3 +130,22 @@ TEST(json_test, string_writer_follows_the_settings_escaping_table) {
     ASSERT_EQ(back.Error, "");
   }
 }
+
+TEST(json_test, kept_levels_limit_the_tree_not_the_checking) {
+  std::string text = R"({"a": [1, [2, 3]], "b": "x"})";
+  jsonReadResult top = readJson(text, 0);
+  ASSERT_EQ(top.Error, "");
+  EXPECT_EQ(top.Value.Kind, jsonKind::object);
+  EXPECT_TRUE(top.Value.Members.empty());
+  EXPECT_EQ(top.Value.End, text.size());
+
+  jsonReadResult two = readJson(text, 2);
+  ASSERT_EQ(two.Error, "");
+  const jsonValue& array = two.Value.Members[0].Value;
+  ASSERT_EQ(array.Items.size(), 2u);
+  EXPECT_TRUE(array.Items[1].Items.empty());  // the third level is not kept
+  EXPECT_EQ(text.substr(array.Items[1].Begin, array.Items[1].End - array.Items[1].Begin), "[2, 3]");
+  EXPECT_EQ(two.Value.Members[1].Value.Text, "x");
+
+  EXPECT_EQ(readJson(R"({"a": [1, [2,]]})", 0).Error, "trailing comma in array at offset 13");
+}

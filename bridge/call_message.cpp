@@ -42,7 +42,9 @@ std::string readId(const jsonValue& value, std::int64_t& out) {
 
 callMessageRead readCallMessage(std::string_view text) {
   callMessageRead result;
-  jsonReadResult read = readJson(text);
+  // The object, its params and their elements: deeper levels are checked,
+  // not kept, so a large argument costs no tree of its own here.
+  jsonReadResult read = readJson(text, 2);
   if (!read.Error.empty()) {
     result.Error = read.Error;
     return result;

@@ -61,7 +61,8 @@ requires(std::is_integral_v<T>&& std::is_signed_v<T> &&
 // Reads one raw params element and converts it.
 template <class T>
 std::string convertRawArgument(const std::string& raw, T& out) {
-  jsonReadResult read = readJson(raw);
+  // The parameter types take scalars and texts only: the top level is enough.
+  jsonReadResult read = readJson(raw, 0);
   if (!read.Error.empty()) return "json: " + read.Error;
   return convertArgument(read.Value, out);
 }

@@ -38,7 +38,7 @@ std::string dataDir() {
 }
 
 std::string serverFromSettingsText(const std::string& bytes) {
-  jsonReadResult read = readJson(bytes);
+  jsonReadResult read = readJson(bytes, 1);  // only the top-level members matter
   if (!read.Error.empty() || read.Value.Kind != jsonKind::object) return std::string();
   std::string server;
   for (const jsonMember& member : read.Value.Members) {
