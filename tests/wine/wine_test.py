@@ -631,35 +631,55 @@ class HostUnderWineTest(unittest.TestCase):
 
     def test_built_in_loader_finds_the_registered_runtime(self):
         runtimes = tempfile.mkdtemp(prefix="runtimes-", dir=SESSION.folder)
-        folders = {}
-        for version in ("85.0.564.40", "120.0.2210.91"):
-            folder = os.path.join(runtimes, version)
+
+        def runtime(name, with_dll=True):
+            folder = os.path.join(runtimes, name)
             os.makedirs(os.path.join(folder, "EBWebView", "x64"))
-            shutil.copy(os.path.join(self.tests, "webview2_double.dll"),
-                        os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
-            folders[version] = windows_path(folder)
-        machine = (r"HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\EdgeUpdate\ClientState"
-                   "\\" + STABLE_CLIENT)
-        user = r"HKEY_CURRENT_USER\Software\Microsoft\EdgeUpdate\ClientState" "\\" + STABLE_CLIENT
+            if with_dll:
+                shutil.copy(os.path.join(self.tests, "webview2_double.dll"),
+                            os.path.join(folder, "EBWebView", "x64",
+                                         "EmbeddedBrowserWebView.dll"))
+            return windows_path(folder)
 
-        def value(path):
-            return json.dumps(path)
+        def key(root, client):
+            if root == "machine":  # the 32-bit view, where Edge Update writes
+                return ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\EdgeUpdate\\"
+                        "ClientState\\" + client)
+            return "HKEY_CURRENT_USER\\Software\\Microsoft\\EdgeUpdate\\ClientState\\" + client
 
-        # Too old on the machine, so the per-user runtime is the one.
-        SESSION.import_registry(f"[{machine}]\r\n\"EBWebView\"={value(folders['85.0.564.40'])}\r\n"
-                                f"\r\n[{user}]\r\n\"EBWebView\"={value(folders['120.0.2210.91'])}"
-                                "\r\n")
-        self.addCleanup(SESSION.import_registry, f"[-{machine}]\r\n\r\n[-{user}]\r\n")
-        run = self.start(["ready", "window", "close"], loader=None)
-        self.assertEqual(run.exit_code, 0)
-        internal = run.calls("CreateWebViewEnvironmentWithOptionsInternal")
-        self.assertEqual(internal, [[
-            "CreateWebViewEnvironmentWithOptionsInternal",
-            folders["120.0.2210.91"] + r"\EBWebView\x64\EmbeddedBrowserWebView.dll",
-            "true", "0", windows_path(os.path.join(run.data_folder, "webview")), "no options"]])
-        self.assertEqual(run.calls("apartment"), [["apartment", "sta"]])
-        self.assertEqual(len(self.document_scripts(run)), 4)
-        self.assertEqual(run.stderr, "")
+        old = runtime("85.0.564.40")
+        machine_new = runtime(os.path.join("machine", "121.0.2277.83"))
+        user_new = runtime(os.path.join("user", "120.0.2210.91"))
+        no_dll = runtime(os.path.join("broken", "122.0.2365.52"), with_dll=False)
+        beta = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+        cases = [
+            # (registered runtimes, the one that is called)
+            ("a runtime below 86.0.616.0 is skipped",
+             {("machine", STABLE_CLIENT): old, ("user", STABLE_CLIENT): user_new}, user_new),
+            ("the machine's runtime comes before the user's",
+             {("machine", STABLE_CLIENT): machine_new, ("user", STABLE_CLIENT): user_new},
+             machine_new),
+            ("a folder without the runtime library is skipped, then the next channel",
+             {("user", STABLE_CLIENT): no_dll, ("machine", beta): machine_new}, machine_new),
+        ]
+        for name, registered, used in cases:
+            with self.subTest(name):
+                keys = [key(root, client) for root, client in registered]
+                SESSION.import_registry("".join(
+                    f"[{key(root, client)}]\r\n\"EBWebView\"={json.dumps(folder)}\r\n\r\n"
+                    for (root, client), folder in registered.items()))
+                try:
+                    run = self.start(["ready", "window", "close"], loader=None)
+                finally:
+                    SESSION.import_registry("".join(f"[-{k}]\r\n\r\n" for k in keys))
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [[
+                    "CreateWebViewEnvironmentWithOptionsInternal",
+                    used + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll", "true", "0",
+                    windows_path(os.path.join(run.data_folder, "webview")), "no options"]])
+                self.assertEqual(run.calls("apartment"), [["apartment", "sta"]])
+                self.assertEqual(len(self.document_scripts(run)), 4)
+                self.assertEqual(run.stderr, "")
 
 
 def main():
