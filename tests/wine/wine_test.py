@@ -207,8 +207,8 @@ class Run:
 
     def log_messages(self):
         lines = self.stderr.split("\n")
-        self_check = lines.pop()
-        assert self_check == "", f"log does not end with a line feed: {self.stderr!r}"
+        after_last = lines.pop()
+        assert after_last == "", f"log does not end with a line feed: {self.stderr!r}"
         messages = []
         for line in lines:
             match = LOG_LINE.match(line)
