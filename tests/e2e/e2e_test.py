@@ -103,7 +103,7 @@ class ProbeServer:
         self.lock = threading.Condition()
         self.reports = []
         self.requests = []
-        self.holds = {}  # path -> report kind its response waits for
+        self.holds = {}  # path -> report kind or event its response waits for
         self.gates = {}  # report kind -> event the answer to that report waits for
         probe = self
 
@@ -135,6 +135,9 @@ class ProbeServer:
         with self.lock:
             self.reports.clear()
             self.requests.clear()
+            for hold in self.holds.values():
+                if isinstance(hold, threading.Event):
+                    hold.set()
             self.holds.clear()
             for gate in self.gates.values():
                 gate.set()
@@ -146,19 +149,15 @@ class ProbeServer:
             self.requests.append(request.path)
             self.lock.notify_all()
             hold = self.holds.get(path)
-        if path == "/e2e/to-foreign":
-            request.send_response(302)
-            request.send_header("Location", self.foreign + "/e2e/foreign")
-            request.send_header("Content-Length", "0")
-            request.end_headers()
-            return
         parts = path.split("/")
         name = parts[2] if len(parts) > 2 and parts[1] == "e2e" else ""
         page = os.path.join(PAGES, name + ".html")
         if not name.isalnum() or not os.path.isfile(page):
             request.send_error(404)
             return
-        if hold:
+        if isinstance(hold, threading.Event):
+            hold.wait(WAIT)
+        elif hold:
             self.wait_report(hold, timeout=WAIT, required=False)
         with open(page, encoding="utf-8") as file:
             body = file.read().replace("{{SAME}}", self.same).replace("{{FOREIGN}}", self.foreign)
@@ -178,6 +177,7 @@ class ProbeServer:
         except ValueError:
             report = {"kind": "unreadable", "body": body.decode("utf-8", "replace")}
         with self.lock:
+            report["afterRequests"] = len(self.requests)
             self.reports.append(report)
             self.lock.notify_all()
             gate = self.gates.get(report.get("kind"))
@@ -197,7 +197,7 @@ class ProbeServer:
                 left = deadline - time.monotonic()
                 if left <= 0:
                     if required:
-                        raise AssertionError("no %r report; got %r" % (kind, self.reports))
+                        raise AssertionError("no %r report; got %r after requests %r" % (kind, self.reports, self.requests))
                     return None
                 self.lock.wait(left)
 
@@ -211,6 +211,17 @@ class ProbeServer:
             gate = self.gates.get(kind)
         if gate:
             gate.set()
+
+    def wait_request(self, path, timeout=WAIT):
+        """How many requests had come when the one for path came."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while path not in self.requests:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("no request for %s; got %r" % (path, self.requests))
+                self.lock.wait(left)
+            return self.requests.index(path) + 1
 
     def count_requests(self, path):
         with self.lock:
@@ -590,16 +601,33 @@ class EndToEnd(unittest.TestCase):
         self.close(run)
 
     def test_a_call_from_a_foreign_origin_is_refused(self):
-        stored = settings_text(self.server.same + "/e2e/to-foreign")
-        self.store(self.server.same + "/e2e/to-foreign")
+        self.store(self.server.same + "/e2e/leave")
+        # Leaving, the server's page asks for this page of the server, and
+        # the view loads it while the foreign document is still shown.
+        loading = threading.Event()
+        self.server.holds["/e2e/probe/pending"] = loading
         run = self.start()
         report = self.server.wait_report("foreign")
         self.assertEqual(report["href"], self.server.foreign + "/e2e/foreign")
         self.assertEqual(report["outcomes"], [{"rejected": NOT_ALLOWED}, {"rejected": NOT_ALLOWED}])
-        self.assertEqual(len(report["echoes"]), 2)
-        self.assertEqual(self.stored(), stored)
+        for echo in ({"id": 1, "method": "qvSaveServer",
+                      "params": [self.server.foreign + "/e2e/probe/evil"]},
+                     {"id": 2, "method": "qvChangeServer", "params": []}):
+            self.assertIn(json.dumps(echo, separators=(",", ":")), report["echoes"])
         self.assertIn("refused a page call from " + self.server.foreign, run.log())
-        self.assertFalse(shows_setup_page(self.xvfb.display))
+
+        # The sender is the calling document, not the address the view is
+        # loading: calls made well after that load began are refused too.
+        requested = self.server.wait_request("/e2e/probe/pending")
+        first = self.server.wait_report(
+            "foreign-later", where=lambda report: report["afterRequests"] >= requested)
+        for number in range(first["number"], first["number"] + 4):
+            later = self.server.wait_report("foreign-later",
+                                            where=lambda report: report["number"] == number)
+            self.assertEqual(later["outcome"], {"rejected": NOT_ALLOWED})
+        self.assertEqual(self.stored(), settings_text(self.server.same + "/e2e/probe/pending"))
+        loading.set()
+        self.server.wait_report("probe")
         self.close(run)
 
     def test_a_message_from_an_iframe_is_dropped(self):
