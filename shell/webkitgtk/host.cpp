@@ -55,6 +55,9 @@ std::string randomToken() {
 // for anything else, the document's own address, a line feed and the text;
 // a serialised URL holds no line feed. The handler, the location and the
 // constructors are taken before any script of the page can replace them.
+// The sender's address comes from the sending document itself: the view's
+// own URI already names a page it has only started to load, while the
+// document on screen, perhaps of another site, still calls.
 std::string channelScript(const std::string& token) {
   std::string script = "(function() {";
   script += " var handler = window.webkit.messageHandlers.";
