@@ -8,7 +8,6 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -322,6 +321,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   window->Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window->Window, settings.Title.c_str());
   setWindowIcons(window->Window);
+  // GTK sizes the window itself; a window manager's frame, where one is
+  // drawn around it, comes on top.
   gtk_window_set_default_size(window->Window, settings.Width, settings.Height);
   placeOnPrimaryMonitor(window->Window, settings.Width, settings.Height);
   g_signal_connect(window->Window, "destroy", G_CALLBACK(&gtkHost::onDestroyed), window.get());
