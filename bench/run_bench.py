@@ -1,0 +1,993 @@
+#!/usr/bin/env python3
+"""Whole-program benchmarks of Corvane beside what a user would pick instead.
+
+Under one Xvfb and one D-Bus session of its own, with a loopback server
+that serves the benchmark pages (bench/pages/) and collects what they
+report, it measures:
+
+  start-up   process start to the page's first frame, and to the server's
+             receipt of the first request, for build/linux/corvane,
+             `chromium --app=URL` and epiphany's application mode, each with
+             a fresh profile and a warm one, RUNS times, interleaved; and
+             Corvane's own time to its first navigation request (marks of
+             the preloaded bench/start_marks.so, no change to the program)
+  memory     RSS, PSS and private memory of each program's whole process
+             tree once the page has loaded and settled (/proc/*/smaps_rollup)
+  bridge     10,000 sequential page-function calls (an unknown method, and
+             qvSaveServer with a rejected text) against 10,000 fetches of a
+             loopback endpoint, in the Linux program
+  wine       Corvane.exe under Wine with the test double loader: process
+             start to its first navigation, less a do-nothing program's start
+  size       the stripped Linux program, Corvane.exe and the .deb, in bytes
+  scaling    normalize_bench and json_bench: 1 MB against 10 MB
+
+and prints the figures, or writes them into bench/README.md between the
+figure markers (--readme). Needs only the Python standard library.
+
+    run_bench.py --build build/linux [--windows-build build/windows]
+                 [--runs 10] [--only start,bridge,...] [--readme bench/README.md]
+                 [--json results.json]
+"""
+
+import argparse
+import ctypes
+import datetime
+import glob
+import http.server
+import json
+import os
+import platform
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "pages")
+SCREEN = "1280x800x24"
+WAIT = 60.0  # seconds one program may take to show its page on a busy machine
+SETTLE = 2.0  # seconds between the page's report and the memory reading
+BRIDGE_CALLS, BRIDGE_BLOCK, BRIDGE_WARM_UP = 10000, 100, 500
+FIGURES_BEGIN = "<!-- figures: begin (written by bench/run_bench.py) -->"
+FIGURES_END = "<!-- figures: end -->"
+PROGRAMS = ("corvane", "chromium", "epiphany")
+SECTIONS = ("start", "bridge", "wine", "size", "scaling")
+
+CHROMIUM_FLAGS = ["--no-sandbox", "--disable-background-networking", "--disable-component-update",
+                  "--disable-sync", "--no-first-run", "--disable-quic"]
+
+
+def log(text):
+    print("bench: " + text, file=sys.stderr, flush=True)
+
+
+def milliseconds(nanoseconds):
+    return nanoseconds / 1e6
+
+
+# ------------------------------------------------------------------ processes
+
+def become_subreaper():
+    """Orphaned descendants (crash handlers, bus services) stay our children."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+
+
+def reap_orphans():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def process_table():
+    """pid -> (parent pid, session id) of every process we may read."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses; fields follow the last ")".
+        fields = stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (int(fields[1]), int(fields[3]))
+    return table
+
+
+def process_tree(root):
+    """root, its descendants, and whatever was started in root's session."""
+    table = process_table()
+    tree = {root} if root in table else set()
+    grew = True
+    while grew:
+        grew = False
+        for pid, (parent, session) in table.items():
+            if pid not in tree and (parent in tree or session == root):
+                tree.add(pid)
+                grew = True
+    return tree
+
+
+def command_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def tree_memory(root):
+    """Summed smaps_rollup figures (kB) of the tree, and its processes."""
+    totals = {"Rss": 0, "Pss": 0, "Private": 0}
+    names = []
+    for pid in sorted(process_tree(root)):
+        try:
+            with open("/proc/%d/smaps_rollup" % pid) as f:
+                rollup = f.read()
+        except OSError:
+            continue  # a kernel thread or gone meanwhile
+        values = {}
+        for line in rollup.splitlines():
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                values[parts[0][:-1]] = int(parts[1])
+        if "Rss" not in values:
+            continue
+        totals["Rss"] += values["Rss"]
+        totals["Pss"] += values.get("Pss", 0)
+        totals["Private"] += values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
+        names.append(command_name(pid))
+    totals["processes"] = names
+    return totals
+
+
+def stop_tree(process, grace=10.0):
+    """SIGTERM to the program's group, then SIGKILL to whatever is left of its tree."""
+    tree = process_tree(process.pid)
+    for signal_number in (signal.SIGTERM, signal.SIGKILL):
+        for pid in sorted(tree):
+            try:
+                if pid == process.pid:
+                    os.killpg(pid, signal_number)
+                else:
+                    os.kill(pid, signal_number)
+            except (ProcessLookupError, PermissionError):
+                pass
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            reap_orphans()
+            if process.poll() is not None:
+                tree = {pid for pid in tree if os.path.exists("/proc/%d" % pid)}
+                tree = {pid for pid in tree if not zombie(pid)}
+                if not tree:
+                    return
+            time.sleep(0.05)
+        tree = {pid for pid in process_tree(process.pid) | tree if os.path.exists("/proc/%d" % pid)}
+    process.wait(5)
+
+
+def zombie(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return True
+    return stat[stat.rindex(")") + 2:].split()[0] == "Z"
+
+
+# --------------------------------------------------------------------- session
+
+class Session:
+    """One Xvfb and one D-Bus session bus for every program of the run."""
+
+    def __init__(self, work):
+        self.work = work
+        self.processes = []
+        self.runtime = os.path.join(work, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        # The bus services' own home: the portal reads web app entries here.
+        self.services_home = os.path.join(work, "services-home")
+        for sub in (".config", ".cache", ".local/share/xdg-desktop-portal/applications"):
+            os.makedirs(os.path.join(self.services_home, sub))
+        self.display = None
+        self.display = self.start_xvfb()
+        self.bus = self.start_bus()
+
+    def base_environment(self):
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("XDG_", "DBUS_", "WAYLAND_", "LD_PRELOAD", "CORVANE_",
+                                      "APPDATA", "WINE"))}
+        env.update({"XDG_RUNTIME_DIR": self.runtime, "LANG": "C.UTF-8"})
+        if self.display:
+            env["DISPLAY"] = self.display
+        return env
+
+    def program_environment(self, home):
+        env = self.base_environment()
+        env.update({"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                    "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                    "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+                    "DBUS_SESSION_BUS_ADDRESS": self.bus})
+        return env
+
+    def read_line_from(self, command, env):
+        read_end, write_end = os.pipe()
+        command = [part.replace("{fd}", str(write_end)) for part in command]
+        process = subprocess.Popen(command, pass_fds=(write_end,), env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        os.close(write_end)
+        self.processes.append(process)
+        text = b""
+        deadline = time.monotonic() + WAIT
+        while not text.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                break
+            chunk = os.read(read_end, 256)
+            if not chunk:
+                break
+            text += chunk
+        os.close(read_end)
+        if not text.endswith(b"\n"):
+            raise RuntimeError("%s did not start" % command[0])
+        return text.decode().strip()
+
+    def start_xvfb(self):
+        number = self.read_line_from(
+            ["Xvfb", "-displayfd", "{fd}", "-screen", "0", SCREEN, "-nolisten", "tcp",
+             "-noreset"], self.base_environment())
+        return ":" + number
+
+    def start_bus(self):
+        env = self.base_environment()
+        env.update({"HOME": self.services_home,
+                    "XDG_CONFIG_HOME": os.path.join(self.services_home, ".config"),
+                    "XDG_CACHE_HOME": os.path.join(self.services_home, ".cache"),
+                    "XDG_DATA_HOME": os.path.join(self.services_home, ".local", "share")})
+        return self.read_line_from(["dbus-daemon", "--session", "--nofork", "--nosyslog",
+                                    "--print-address={fd}"], env)
+
+    def stop(self):
+        for process in reversed(self.processes):
+            stop_tree(process, grace=5)
+        # Services the bus started and that outlived it are ours too.
+        for pid in sorted(process_tree(os.getpid()) - {os.getpid()}):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        reap_orphans()
+
+
+# ---------------------------------------------------------------------- server
+
+class BenchServer:
+    """Serves the benchmark pages and collects their reports, with receipt times."""
+
+    def __init__(self):
+        self.lock = threading.Condition()
+        self.first_request = {}  # run -> monotonic ns of the first request for its page
+        self.reports = {}  # run -> report
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"  # keep-alive, as a real server would
+            # Headers and body are separate writes; with Nagle's algorithm the
+            # body would wait for the delayed acknowledgement (40 ms).
+            disable_nagle_algorithm = True
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                server.handle_get(self, time.monotonic_ns())
+
+            def do_POST(self):
+                server.handle_post(self)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.origin = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    @staticmethod
+    def reply(request, status, body=b"", kind="text/plain"):
+        request.send_response(status)
+        request.send_header("Content-Type", kind)
+        request.send_header("Cache-Control", "no-store")
+        request.send_header("Content-Length", str(len(body)))
+        request.end_headers()
+        request.wfile.write(body)
+
+    def handle_get(self, request, received):
+        parts = urllib.parse.urlsplit(request.path).path.split("/")
+        if parts[1:2] == ["ping"]:
+            self.reply(request, 200, b"pong")
+            return
+        if len(parts) != 3 or parts[1] not in ("start", "bridge"):
+            self.reply(request, 404)
+            return
+        run = parts[2]
+        with self.lock:
+            self.first_request.setdefault(run, received)
+        with open(os.path.join(PAGES, parts[1] + ".html"), encoding="utf-8") as f:
+            page = f.read()
+        page = (page.replace("{{CALLS}}", str(BRIDGE_CALLS)).replace("{{BLOCK}}", str(BRIDGE_BLOCK))
+                .replace("{{WARM_UP}}", str(BRIDGE_WARM_UP)))
+        self.reply(request, 200, page.encode("utf-8"), "text/html; charset=utf-8")
+
+    def handle_post(self, request):
+        length = int(request.headers.get("Content-Length", "0"))
+        body = request.rfile.read(length)
+        received = time.monotonic_ns()
+        try:
+            report = json.loads(body.decode("utf-8"))
+        except ValueError:
+            report = {}
+        self.reply(request, 204)
+        if isinstance(report, dict) and isinstance(report.get("run"), str):
+            report["receivedNs"] = received
+            with self.lock:
+                self.reports.setdefault(report["run"], report)
+                self.lock.notify_all()
+
+    def wait_report(self, run, timeout, process=None):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while run not in self.reports:
+                left = deadline - time.monotonic()
+                if left <= 0 or (process is not None and process.poll() is not None):
+                    return None
+                self.lock.wait(min(left, 0.5))
+            return self.reports[run], self.first_request.get(run)
+
+
+# -------------------------------------------------------------------- programs
+
+class Instance:
+    """One program with one profile: fresh (used once) or warm (reused)."""
+
+    counter = 0
+
+    def __init__(self, program, folder, options):
+        Instance.counter += 1
+        self.program = program
+        self.folder = folder
+        self.options = options
+        self.home = os.path.join(folder, "home")
+        for sub in (".config", ".cache", ".local/share/applications"):
+            os.makedirs(os.path.join(self.home, sub), exist_ok=True)
+        self.app_id = "org.gnome.Epiphany.WebApp_corvanebench%d" % Instance.counter
+
+    def command(self, url, session):
+        env = session.program_environment(self.home)
+        if self.program == "corvane":
+            data = os.path.join(self.folder, "CorvaneApp")
+            os.makedirs(data, exist_ok=True)
+            with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
+                f.write('{\n  "server": ' + json.dumps(url) + "\n}")
+            env["APPDATA"] = self.folder
+            env["LD_PRELOAD"] = self.options.start_marks
+            env["CORVANE_BENCH_MARKS"] = os.path.join(self.folder, "marks")
+            return [self.options.corvane], env
+        if self.program == "chromium":
+            return (["chromium"] + CHROMIUM_FLAGS +
+                    ["--user-data-dir=" + os.path.join(self.folder, "chromium"), "--app=" + url], env)
+        # epiphany: a web application as its own "install web app" makes one, a
+        # desktop entry with its id and a profile folder named after it.
+        self.write_web_app_entry(url, session)
+        return ["epiphany", "--application-mode=" + self.app_id + ".desktop", url], env
+
+    def write_web_app_entry(self, url, session):
+        profile = os.path.join(self.home, ".local", "share", self.app_id)
+        os.makedirs(profile, exist_ok=True)
+        entry = ("[Desktop Entry]\nName=Corvane bench\n"
+                 "Exec=epiphany --application-mode=%s.desktop %s\n"
+                 "StartupNotify=true\nTerminal=false\nType=Application\n"
+                 "StartupWMClass=%s\n" % (self.app_id, url, self.app_id))
+        for folder in (os.path.join(self.home, ".local", "share", "applications"),
+                       os.path.join(session.services_home, ".local", "share",
+                                    "xdg-desktop-portal", "applications"), profile):
+            with open(os.path.join(folder, self.app_id + ".desktop"), "w") as f:
+                f.write(entry)
+
+    def marks(self):
+        path = os.path.join(self.folder, "marks")
+        found = {}
+        if os.path.exists(path):
+            with open(path) as f:
+                for line in f:
+                    name, value = line.split()
+                    found.setdefault(name, int(value))
+            os.remove(path)
+        return found
+
+
+def start_once(instance, session, server, page, run, settle=SETTLE, timeout=WAIT):
+    """Starts the program on page/run, waits for its report, reads memory, stops it."""
+    url = "%s/%s/%s" % (server.origin, page, run)
+    command, env = instance.command(url, session)
+    output = open(os.path.join(instance.folder, "output.txt"), "ab")
+    started_real = time.time_ns()
+    started = time.monotonic_ns()
+    process = subprocess.Popen(command, env=env, stdout=output, stderr=output,
+                               stdin=subprocess.DEVNULL, start_new_session=True,
+                               cwd=instance.folder)
+    output.close()
+    result = {"program": instance.program, "run": run}
+    try:
+        got = server.wait_report(run, timeout, process)
+        if got is None:
+            result["failed"] = ("ended with status %s" % process.returncode
+                                if process.poll() is not None else "no report in %d s" % timeout)
+            return result
+        report, first_request = got
+        result["report"] = report
+        if first_request is not None:
+            result["firstRequestMs"] = milliseconds(first_request - started)
+        if report.get("kind") == "start":
+            frame_epoch_ms = report["timeOrigin"] + report["firstFrame"]
+            result["firstFrameMs"] = frame_epoch_ms - started_real / 1e6
+            result["reportMs"] = milliseconds(report["receivedNs"] - started)
+        for name, value in instance.marks().items():
+            result["mark." + name] = milliseconds(value - started)
+        if settle:
+            time.sleep(settle)
+            result["memory"] = tree_memory(process.pid)
+        return result
+    finally:
+        stop_tree(process)
+
+
+# ------------------------------------------------------------------ statistics
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return {"median": statistics.median(values), "min": min(values), "max": max(values),
+            "n": len(values)}
+
+
+def run_start_section(options, session, server, work, results):
+    instances_warm = {}
+    for program in PROGRAMS:
+        folder = os.path.join(work, program + "-warm")
+        os.makedirs(folder)
+        instances_warm[program] = Instance(program, folder, options)
+    # One unmeasured start each: it fills the warm profiles and wakes the
+    # session's shared services, as on a desktop that has been in use.
+    for program in PROGRAMS:
+        log("warm-up start of %s" % program)
+        outcome = start_once(instances_warm[program], session, server, "start",
+                             "%s-warmup" % program, settle=0)
+        if "failed" in outcome:
+            log("%s warm-up failed: %s" % (program, outcome["failed"]))
+    runs = []
+    for index in range(options.runs):
+        order = PROGRAMS[index % 3:] + PROGRAMS[:index % 3]
+        for program in order:
+            for mode in ("fresh", "warm"):
+                if mode == "warm":
+                    instance = instances_warm[program]
+                else:
+                    folder = tempfile.mkdtemp(prefix=program + "-fresh-", dir=work)
+                    instance = Instance(program, folder, options)
+                run = "%s-%s-%d" % (program, mode, index)
+                outcome = start_once(instance, session, server, "start", run)
+                outcome["mode"] = mode
+                runs.append(outcome)
+                log("%-9s %-5s run %2d: %s" % (program, mode, index + 1, describe(outcome)))
+                if mode == "fresh":
+                    shutil.rmtree(instance.folder, ignore_errors=True)
+    results["start"] = {"runs": runs, "summary": start_summary(runs)}
+
+
+def describe(outcome):
+    if "failed" in outcome:
+        return "FAILED: " + outcome["failed"]
+    text = "first frame %.0f ms, first request %.0f ms" % (
+        outcome.get("firstFrameMs", float("nan")), outcome.get("firstRequestMs", float("nan")))
+    if "mark.navigate" in outcome:
+        text += ", navigation asked at %.0f ms" % outcome["mark.navigate"]
+    if "memory" in outcome:
+        text += ", PSS %.0f MiB" % (outcome["memory"]["Pss"] / 1024)
+    return text
+
+
+def start_summary(runs):
+    table = {}
+    for program in PROGRAMS:
+        for mode in ("fresh", "warm"):
+            chosen = [r for r in runs if r["program"] == program and r["mode"] == mode]
+            ok = [r for r in chosen if "failed" not in r]
+            entry = {"failed": len(chosen) - len(ok)}
+            for key in ("firstFrameMs", "firstRequestMs", "mark.main", "mark.display",
+                        "mark.navigate"):
+                entry[key] = summary([r.get(key) for r in ok])
+            for key in ("Rss", "Pss", "Private"):
+                entry["memory." + key] = summary([r["memory"][key] / 1024 for r in ok
+                                                  if "memory" in r])
+            processes = [len(r["memory"]["processes"]) for r in ok if "memory" in r]
+            entry["processes"] = statistics.median(processes) if processes else None
+            table["%s/%s" % (program, mode)] = entry
+    return table
+
+
+def run_bridge_section(options, session, server, work, results):
+    folder = os.path.join(work, "corvane-bridge")
+    os.makedirs(folder)
+    instance = Instance("corvane", folder, options)
+    log("bridge: %d calls of each kind" % BRIDGE_CALLS)
+    outcome = start_once(instance, session, server, "bridge", "bridge-0", settle=0, timeout=900)
+    if "failed" in outcome:
+        results["bridge"] = {"failed": outcome["failed"]}
+        log("bridge FAILED: " + outcome["failed"])
+        return
+    report = outcome["report"]
+    results["bridge"] = {"clockTickMs": report.get("clockTickMs"), "results": report["results"]}
+    for entry in report["results"]:
+        log("bridge %s" % json.dumps(entry))
+
+
+# ------------------------------------------------------------------------ wine
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_wine_section(options, session, work, results):
+    build = options.windows_build
+    exe = os.path.join(build, "Corvane.exe") if build else None
+    double = os.path.join(build, "tests", "wine", "webview2_double.dll") if build else None
+    probe = os.path.join(build, "bench", "wine_start_probe.exe") if build else None
+    missing = [p for p in (exe, double, probe) if not p or not os.path.isfile(p)]
+    if missing:
+        results["wine"] = {"skipped": "not built: " + ", ".join(p or "--windows-build" for p in missing)}
+        log("wine: skipped, " + results["wine"]["skipped"])
+        return
+    prefix = os.path.join(options.build, "bench", "wine-prefix")
+    env = session.base_environment()
+    env.update({"WINEPREFIX": prefix, "WINEARCH": "win64", "WINEDEBUG": "-all",
+                "WINEDLLOVERRIDES": "mscoree,mshtml=", "HOME": os.path.join(work, "wine-home")})
+    os.makedirs(env["HOME"], exist_ok=True)
+    if not os.path.isdir(os.path.join(prefix, "drive_c")):
+        log("wine: making the prefix %s (once)" % prefix)
+        subprocess.run(["wineboot", "--init"], env=env, timeout=600, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "--wait"], env=env, timeout=300)
+    # A wineserver that stays, as Windows itself is already running.
+    server = subprocess.Popen(["wineserver", "--persistent", "--foreground"], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    session.processes.append(server)
+    time.sleep(1)
+    runs = {"probe": [], "environment": [], "navigate": []}
+    try:
+        for kind in ("probe", "corvane"):  # one unmeasured start of each
+            wine_start(kind, exe, double, probe, env, work)
+        for index in range(options.runs):
+            probe_ms = wine_start("probe", exe, double, probe, env, work)
+            times = wine_start("corvane", exe, double, probe, env, work)
+            runs["probe"].append(probe_ms)
+            runs["environment"].append(times.get("environment"))
+            runs["navigate"].append(times.get("navigate"))
+            log("wine run %2d: probe %.0f ms, Corvane.exe asks the loader at %s ms, navigates at %s ms"
+                % (index + 1, probe_ms or float("nan"), fmt(times.get("environment")),
+                   fmt(times.get("navigate"))))
+    finally:
+        subprocess.run(["wineserver", "--kill"], env=env, timeout=60)
+        stop_tree(server, grace=5)
+    results["wine"] = {key: summary(values) for key, values in runs.items()}
+
+
+def fmt(value):
+    return "?" if value is None else "%.0f" % value
+
+
+def wine_start(kind, exe, double, probe, env, work):
+    folder = tempfile.mkdtemp(prefix="wine-" + kind + "-", dir=work)
+    env = dict(env)
+    if kind == "probe":
+        shutil.copy(probe, folder)
+        marker = os.path.join(folder, "started")
+        env["CORVANE_BENCH_STARTED"] = windows_path(marker)
+        command = ["wine", os.path.join(folder, "wine_start_probe.exe")]
+    else:
+        shutil.copy(exe, folder)
+        shutil.copy(double, os.path.join(folder, "WebView2Loader.dll"))
+        appdata = os.path.join(folder, "appdata")
+        os.makedirs(os.path.join(appdata, "CorvaneApp"))
+        with open(os.path.join(appdata, "CorvaneApp", "config.json"), "w") as f:
+            f.write('{\n  "server": "http://127.0.0.1:9"\n}')
+        marker = os.path.join(folder, "calls.log")
+        script = os.path.join(folder, "script.txt")
+        with open(script, "w") as f:
+            f.write("close\n")
+        env.update({"APPDATA": windows_path(appdata), "CORVANE_DOUBLE_LOG": windows_path(marker),
+                    "CORVANE_DOUBLE_SCRIPT": windows_path(script)})
+        command = ["wine", os.path.join(folder, "Corvane.exe")]
+    started = time.monotonic_ns()
+    process = subprocess.Popen(command, env=env, cwd=folder, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    times = {}
+    deadline = time.monotonic() + WAIT
+    try:
+        while time.monotonic() < deadline:
+            now = time.monotonic_ns()
+            if kind == "probe":
+                if os.path.exists(marker):
+                    return milliseconds(now - started)
+            elif os.path.exists(marker):
+                with open(marker, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                if "environment" not in times and text:
+                    times["environment"] = milliseconds(now - started)
+                if re.search(r'^\["Navigate(ToString)?"', text, re.M):
+                    times["navigate"] = milliseconds(now - started)
+                    return times
+            if process.poll() is not None and not os.path.exists(marker):
+                break
+            time.sleep(0.0005)
+        return None if kind == "probe" else times
+    finally:
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            stop_tree(process, grace=5)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# ------------------------------------------------------------------------ size
+
+def run_size_section(options, work, results):
+    sizes = {}
+    linux = options.corvane
+    if os.path.isfile(linux):
+        copy = os.path.join(work, "corvane.stripped")
+        subprocess.run(["strip", "-o", copy, linux], check=True)
+        sizes["linux"] = os.path.getsize(copy)
+        sizes["linuxUnstripped"] = os.path.getsize(linux)
+    exe = os.path.join(options.windows_build, "Corvane.exe") if options.windows_build else ""
+    if exe and os.path.isfile(exe):
+        copy = os.path.join(work, "Corvane.stripped.exe")
+        subprocess.run(["x86_64-w64-mingw32-strip", "-o", copy, exe], check=True)
+        sizes["exe"] = os.path.getsize(copy)
+        sizes["exeAsBuilt"] = os.path.getsize(exe)
+    config = os.path.join(options.build, "CPackConfig.cmake")
+    if os.path.isfile(config):
+        out = os.path.join(work, "package")
+        built = subprocess.run(["cpack", "-G", "DEB", "--config", config, "-B", out],
+                               capture_output=True, text=True, timeout=300)
+        packages = glob.glob(os.path.join(out, "*.deb"))
+        if built.returncode == 0 and len(packages) == 1:
+            sizes["deb"] = os.path.getsize(packages[0])
+            sizes["debName"] = os.path.basename(packages[0])
+        else:
+            log("size: cpack failed: " + built.stderr.strip()[-500:])
+    results["size"] = sizes
+    log("size: " + json.dumps(sizes))
+
+
+# --------------------------------------------------------------------- scaling
+
+def run_scaling_section(options, results):
+    found = {}
+    variants = [("json_bench", "plain", {}),
+                ("json_bench", "kept", {"GLIBC_TUNABLES": "glibc.malloc.mmap_max=0:"
+                                                           "glibc.malloc.trim_threshold=4294967296"}),
+                ("normalize_bench", "plain", {})]
+    for name, variant, extra in variants:
+        program = os.path.join(options.build, "bench", name)
+        if not os.path.isfile(program):
+            log("scaling: %s is not built" % program)
+            continue
+        log("scaling: %s (%s)" % (name, variant))
+        env = dict(os.environ)
+        env.update(extra)
+        done = subprocess.run([program, "--benchmark_format=json", "--benchmark_repetitions=3",
+                               "--benchmark_report_aggregates_only=true",
+                               "--benchmark_min_time=0.2"],
+                              env=env, capture_output=True, text=True, timeout=900)
+        if done.returncode != 0:
+            log("scaling: %s failed: %s" % (name, done.stderr[-500:]))
+            continue
+        for entry in json.loads(done.stdout)["benchmarks"]:
+            if entry.get("aggregate_name") != "median":
+                continue
+            base = entry["run_name"]
+            found.setdefault(name, {}).setdefault(variant, {})[base] = {
+                "cpuNs": entry["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]],
+                "bytesPerSecond": entry.get("bytes_per_second")}
+    results["scaling"] = found
+
+
+def scaling_rows(found):
+    """(program, variant, shape, 1 KB ns, 1 MB ns, 10 MB ns, MiB/s at 10 MB, ratio)."""
+    rows = []
+    for name, variants in sorted(found.items()):
+        for variant, cases in variants.items():
+            shapes = {}
+            for run_name, figures in cases.items():
+                match = re.match(r"^(.*)/(\d+)$", run_name)
+                if match:
+                    shapes.setdefault(match.group(1), {})[int(match.group(2))] = figures
+            for shape, by_size in shapes.items():
+                small, one, ten = (by_size.get(1024), by_size.get(1 << 20), by_size.get(10 << 20))
+                if not one or not ten:
+                    continue
+                rows.append((name, variant, shape.split("/")[-1], small and small["cpuNs"],
+                             one["cpuNs"], ten["cpuNs"], (ten["bytesPerSecond"] or 0) / 2**20,
+                             ten["cpuNs"] / one["cpuNs"]))
+    return rows
+
+
+# ---------------------------------------------------------------------- figures
+
+def machine_line(results):
+    return ("%s; %s; load average %s at the start, %s at the end; %s" % (
+        results["date"], results["machine"], results["loadBefore"], results.get("loadAfter", "?"),
+        results["versions"]))
+
+
+def cell(entry, key, digits=0):
+    value = entry.get(key) if entry else None
+    if not value:
+        return "—"
+    spec = "%%.%df" % digits
+    return (spec + " (" + spec + "–" + spec + ")") % (value["median"], value["min"], value["max"])
+
+
+def median_of(entry, key):
+    value = entry.get(key) if entry else None
+    return value["median"] if value else None
+
+
+def ratio_text(own, peers):
+    peers = [p for p in peers if p]
+    if not own or not peers:
+        return "—"
+    return "%.2f" % (own / min(peers))
+
+
+def figures_markdown(results):
+    lines = [FIGURES_BEGIN, "", "Taken by `make bench`: " + machine_line(results) + ".", ""]
+    start = results.get("start")
+    if start:
+        table = start["summary"]
+        lines += ["### Start-up to first frame (ms, median (min–max) of %d runs)" % results["runs"], "",
+                  "| program | fresh profile | warm profile | first request, fresh | first request, warm |",
+                  "|---|---:|---:|---:|---:|"]
+        names = {"corvane": "Corvane (`build/linux/corvane`)",
+                 "chromium": "`chromium --app=URL`",
+                 "epiphany": "`epiphany --application-mode`"}
+        for program in PROGRAMS:
+            fresh, warm = table[program + "/fresh"], table[program + "/warm"]
+            failed = fresh["failed"] + warm["failed"]
+            lines.append("| %s%s | %s | %s | %s | %s |" % (
+                names[program], " (%d failed)" % failed if failed else "",
+                cell(fresh, "firstFrameMs"), cell(warm, "firstFrameMs"),
+                cell(fresh, "firstRequestMs"), cell(warm, "firstRequestMs")))
+        lines += ["", "| Corvane ÷ faster peer | fresh | warm |", "|---|---:|---:|"]
+        for key, label in (("firstFrameMs", "first frame"), ("firstRequestMs", "first request")):
+            lines.append("| %s | %s | %s |" % (label, *[ratio_text(
+                median_of(table["corvane/" + mode], key),
+                [median_of(table[p + "/" + mode], key) for p in ("chromium", "epiphany")])
+                for mode in ("fresh", "warm")]))
+        lines += ["", "Corvane's own steps (ms from process start, median (min–max)):", "",
+                  "| step | fresh profile | warm profile |", "|---|---:|---:|"]
+        for key, label in (("mark.main", "its code starts (libraries loaded)"),
+                           ("mark.display", "display open (`gtk_init_check` returned)"),
+                           ("mark.navigate", "first navigation asked of the web view"),
+                           ("firstRequestMs", "the server receives the page request")):
+            lines.append("| %s | %s | %s |" % (label, cell(table["corvane/fresh"], key),
+                                                cell(table["corvane/warm"], key)))
+        lines += ["", "### Memory of the whole process tree after load and 2 s settle "
+                  "(MiB, median of the runs)", "",
+                  "| program | profile | processes | RSS | PSS | private |",
+                  "|---|---|---:|---:|---:|---:|"]
+        for program in PROGRAMS:
+            for mode in ("fresh", "warm"):
+                entry = table[program + "/" + mode]
+                lines.append("| %s | %s | %s | %s | %s | %s |" % (
+                    program, mode, "%g" % entry["processes"] if entry["processes"] else "—",
+                    *["%.0f" % median_of(entry, "memory." + k) if median_of(entry, "memory." + k)
+                      else "—" for k in ("Rss", "Pss", "Private")]))
+        lines += ["", "| Corvane ÷ smaller peer | PSS | private |", "|---|---:|---:|"]
+        for mode in ("fresh", "warm"):
+            lines.append("| %s | %s | %s |" % (mode, *[ratio_text(
+                median_of(table["corvane/" + mode], "memory." + k),
+                [median_of(table[p + "/" + mode], "memory." + k) for p in ("chromium", "epiphany")])
+                for k in ("Pss", "Private")]))
+        lines.append("")
+    bridge = results.get("bridge")
+    if bridge:
+        lines += ["### Bridge round trip (Linux program, %d sequential awaited calls each)" % BRIDGE_CALLS, ""]
+        if "failed" in bridge:
+            lines += ["Failed: " + bridge["failed"], ""]
+        else:
+            lines += ["| call | calls/s | median µs per call | blocks of %d: fastest–slowest µs | wrong answers |"
+                      % BRIDGE_BLOCK, "|---|---:|---:|---:|---:|"]
+            for entry in bridge["results"]:
+                if "error" in entry:
+                    lines.append("| %s | — | — | — | %s |" % (entry["label"], entry["error"]))
+                    continue
+                lines.append("| %s | %.0f | %.0f | %.0f–%.0f | %d |" % (
+                    entry["label"], entry["callsPerSecond"], entry["medianMicros"],
+                    entry["minMicros"], entry["maxMicros"], entry["wrong"]))
+            fetch = [e for e in bridge["results"] if e.get("label") == "fetch loopback"]
+            calls = [e for e in bridge["results"]
+                     if "medianMicros" in e and e.get("label") != "fetch loopback"]
+            if fetch and calls:
+                lines += ["", "Page function ÷ loopback fetch, median time per call: " + ", ".join(
+                    "%s %.2f" % (e["label"], e["medianMicros"] / fetch[0]["medianMicros"]) for e in calls)
+                    + ". The page's clock ticks every %.3f ms." % (bridge.get("clockTickMs") or 0)]
+            lines.append("")
+    wine = results.get("wine")
+    if wine:
+        lines += ["### Corvane.exe under Wine, with the test double loader (ms from process start)", ""]
+        if "skipped" in wine:
+            lines += ["Not measured: " + wine["skipped"] + ".", ""]
+        else:
+            lines += ["| step | median (min–max) |", "|---|---:|",
+                      "| a do-nothing windowed program's code runs (`wine_start_probe.exe`) | %s |"
+                      % cell(wine, "probe"),
+                      "| Corvane.exe calls the loader (first record of the double) | %s |"
+                      % cell(wine, "environment"),
+                      "| Corvane.exe asks for its first navigation | %s |" % cell(wine, "navigate")]
+            nav, probe = median_of(wine, "navigate"), median_of(wine, "probe")
+            if nav and probe:
+                lines += ["", "Corvane.exe's own time to its first navigation, less Wine's start of a "
+                          "program: **%.0f ms**." % (nav - probe)]
+            lines.append("")
+    size = results.get("size")
+    if size:
+        lines += ["### Size (bytes)", "", "| file | bytes | MiB |", "|---|---:|---:|"]
+        for key, label in (("linux", "`build/linux/corvane`, stripped"),
+                           ("exe", "`Corvane.exe`, stripped"),
+                           ("exeAsBuilt", "`Corvane.exe` as built (linked with `-s`)"),
+                           ("deb", "`%s`" % size.get("debName", ".deb"))):
+            if key in size:
+                lines.append("| %s | %d | %.2f |" % (label, size[key], size[key] / 2**20))
+        lines.append("")
+    scaling = results.get("scaling")
+    if scaling:
+        lines += ["### Scaling (median CPU time of 3 repetitions; 10 MB ÷ 1 MB should be about 10)", "",
+                  "| program | allocator | shape | 1 KB µs | 1 MB ms | 10 MB ms | MiB/s at 10 MB | 10 MB ÷ 1 MB |",
+                  "|---|---|---|---:|---:|---:|---:|---:|"]
+        for name, variant, shape, small, one, ten, rate, ratio in scaling_rows(scaling):
+            lines.append("| %s | %s | `%s` | %s | %.2f | %.1f | %.0f | %.1f |" % (
+                name, "freed memory kept" if variant == "kept" else "default", shape,
+                "%.1f" % (small / 1e3) if small else "—", one / 1e6, ten / 1e6, rate, ratio))
+        lines.append("")
+    lines.append(FIGURES_END)
+    return "\n".join(lines)
+
+
+def write_readme(path, markdown):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    begin, end = text.find(FIGURES_BEGIN), text.find(FIGURES_END)
+    if begin < 0 or end < begin:
+        text = text.rstrip("\n") + "\n\n" + markdown + "\n"
+    else:
+        text = text[:begin] + markdown + text[end + len(FIGURES_END):]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def versions():
+    def first_line(command):
+        try:
+            done = subprocess.run(command, capture_output=True, text=True, timeout=30)
+            return (done.stdout or done.stderr).strip().splitlines()[0]
+        except (OSError, IndexError, subprocess.TimeoutExpired):
+            return "?"
+
+    webkit = first_line(["pkg-config", "--modversion", "webkit2gtk-4.1"])
+    return "WebKitGTK %s, %s, %s" % (webkit, first_line(["chromium", "--version"]),
+                                      first_line(["epiphany", "--version"]))
+
+
+def machine():
+    cpus = os.cpu_count()
+    model = "?"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%d × %s, %s" % (cpus, model, platform.platform(terse=True))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", required=True, help="linux build folder")
+    parser.add_argument("--windows-build", default="", help="windows build folder, if any")
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--only", default=",".join(SECTIONS))
+    parser.add_argument("--readme", help="rewrite the figures in this file")
+    parser.add_argument("--json", help="write every measurement to this file")
+    options = parser.parse_args()
+    options.build = os.path.abspath(options.build)
+    options.corvane = os.path.join(options.build, "corvane")
+    options.start_marks = os.path.join(options.build, "bench", "start_marks.so")
+    if options.windows_build:
+        options.windows_build = os.path.abspath(options.windows_build)
+    only = [part for part in options.only.split(",") if part]
+    unknown = [part for part in only if part not in SECTIONS]
+    if unknown:
+        parser.error("unknown section %s; known: %s" % (", ".join(unknown), ", ".join(SECTIONS)))
+    needs_linux = [part for part in only if part in ("start", "bridge")]
+    for path in ([options.corvane, options.start_marks] if needs_linux else []):
+        if not os.path.isfile(path):
+            parser.error("%s is missing: build the linux preset first" % path)
+
+    results = {"date": datetime.date.today().isoformat(), "machine": machine(),
+               "loadBefore": load_average(), "runs": options.runs, "versions": versions()}
+    log("load average %s" % results["loadBefore"])
+    become_subreaper()
+    work = tempfile.mkdtemp(prefix="corvane-bench-")
+    session = server = None
+    try:
+        if needs_linux or "wine" in only:
+            session = Session(work)
+            server = BenchServer()
+        if "start" in only:
+            run_start_section(options, session, server, work, results)
+        if "bridge" in only:
+            run_bridge_section(options, session, server, work, results)
+        if "wine" in only:
+            run_wine_section(options, session, work, results)
+        if "size" in only:
+            run_size_section(options, work, results)
+        if "scaling" in only:
+            run_scaling_section(options, results)
+    finally:
+        if server:
+            server.stop()
+        if session:
+            session.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    results["loadAfter"] = load_average()
+    markdown = figures_markdown(results)
+    print(markdown)
+    if options.json:
+        with open(options.json, "w", encoding="utf-8") as f:
+            json.dump(results, f, indent=1)
+    if options.readme:
+        write_readme(options.readme, markdown)
+        log("figures written into %s" % options.readme)
+    return 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    sys.exit(main())
