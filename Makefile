@@ -41,6 +41,12 @@ FUZZ_SECONDS ?= 60
 fuzz: build-fuzz
 	@CORVANE_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz -V | grep -E "^[0-9]+: (#[0-9]+ *DONE|stat::number_of_executed_units|Done)|tests passed|Passed|Failed"
 
+# Whole-program and micro benchmarks (bench/README.md); rewrites its figures.
+bench: build-linux build-windows
+	@python3 bench/run_bench.py --build build/linux \
+	  $(if $(wildcard build/windows/Corvane.exe),--windows-build build/windows) \
+	  --readme bench/README.md
+
 run: build-linux
 	@if [ -x build/linux/corvane ]; then ./scripts/run-demo.sh; \
 	else echo "Corvane: the Linux window host (shell/webkitgtk) is not built yet; built the core and its tests only"; exit 1; fi
