@@ -2,6 +2,8 @@
 .PHONY: run test setup build-linux build-asan build-tsan build-fuzz build-windows bench fuzz clean
 
 JOBS ?= 2
+# The builds below run make through cmake; keep their output to the point.
+MAKEFLAGS += --no-print-directory
 # Each preset configures once, then builds incrementally.
 configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1) >/dev/null
 
