@@ -581,19 +581,18 @@ def run_wine_section(options, session, work, results):
                               start_new_session=True)
     session.processes.append(server)
     time.sleep(1)
-    runs = {"probe": [], "environment": [], "navigate": []}
+    runs = {"started": [], "window": [], "environment": [], "navigate": []}
     try:
         for kind in ("probe", "corvane"):  # one unmeasured start of each
             wine_start(kind, exe, double, probe, env, work)
         for index in range(options.runs):
-            probe_ms = wine_start("probe", exe, double, probe, env, work)
-            times = wine_start("corvane", exe, double, probe, env, work)
-            runs["probe"].append(probe_ms)
-            runs["environment"].append(times.get("environment"))
-            runs["navigate"].append(times.get("navigate"))
-            log("wine run %2d: probe %.0f ms, Corvane.exe asks the loader at %s ms, navigates at %s ms"
-                % (index + 1, probe_ms or float("nan"), fmt(times.get("environment")),
-                   fmt(times.get("navigate"))))
+            times = wine_start("probe", exe, double, probe, env, work)
+            times.update(wine_start("corvane", exe, double, probe, env, work))
+            for key in runs:
+                runs[key].append(times.get(key))
+            log("wine run %2d: probe starts at %s ms, shows its window at %s ms; Corvane.exe asks "
+                "the loader at %s ms, navigates at %s ms" % (index + 1, *[fmt(times.get(key))
+                                                                   for key in runs]))
     finally:
         subprocess.run(["wineserver", "--kill"], env=env, timeout=60)
         stop_tree(server, grace=5)
@@ -605,12 +604,14 @@ def fmt(value):
 
 
 def wine_start(kind, exe, double, probe, env, work):
+    """ms from process start to each step the probe or the double shows."""
     folder = tempfile.mkdtemp(prefix="wine-" + kind + "-", dir=work)
     env = dict(env)
     if kind == "probe":
         shutil.copy(probe, folder)
-        marker = os.path.join(folder, "started")
-        env["CORVANE_BENCH_STARTED"] = windows_path(marker)
+        started, window = os.path.join(folder, "started"), os.path.join(folder, "window")
+        env.update({"CORVANE_BENCH_STARTED": windows_path(started),
+                    "CORVANE_BENCH_WINDOW": windows_path(window)})
         command = ["wine", os.path.join(folder, "wine_start_probe.exe")]
     else:
         shutil.copy(exe, folder)
@@ -619,36 +620,39 @@ def wine_start(kind, exe, double, probe, env, work):
         os.makedirs(os.path.join(appdata, "CorvaneApp"))
         with open(os.path.join(appdata, "CorvaneApp", "config.json"), "w") as f:
             f.write('{\n  "server": "http://127.0.0.1:9"\n}')
-        marker = os.path.join(folder, "calls.log")
+        calls = os.path.join(folder, "calls.log")
         script = os.path.join(folder, "script.txt")
         with open(script, "w") as f:
-            f.write("close\n")
-        env.update({"APPDATA": windows_path(appdata), "CORVANE_DOUBLE_LOG": windows_path(marker),
+            f.write("close\n")  # once started, the double closes the window
+        env.update({"APPDATA": windows_path(appdata), "CORVANE_DOUBLE_LOG": windows_path(calls),
                     "CORVANE_DOUBLE_SCRIPT": windows_path(script)})
         command = ["wine", os.path.join(folder, "Corvane.exe")]
-    started = time.monotonic_ns()
+    begun = time.monotonic_ns()
     process = subprocess.Popen(command, env=env, cwd=folder, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, start_new_session=True)
     times = {}
     deadline = time.monotonic() + WAIT
     try:
         while time.monotonic() < deadline:
-            now = time.monotonic_ns()
+            now = milliseconds(time.monotonic_ns() - begun)
             if kind == "probe":
-                if os.path.exists(marker):
-                    return milliseconds(now - started)
-            elif os.path.exists(marker):
-                with open(marker, encoding="utf-8", errors="replace") as f:
+                if "started" not in times and os.path.exists(started):
+                    times["started"] = now
+                if os.path.exists(window):
+                    times["window"] = now
+                    return times
+            elif os.path.exists(calls):
+                with open(calls, encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 if "environment" not in times and text:
-                    times["environment"] = milliseconds(now - started)
+                    times["environment"] = now
                 if re.search(r'^\["Navigate(ToString)?"', text, re.M):
-                    times["navigate"] = milliseconds(now - started)
+                    times["navigate"] = now
                     return times
-            if process.poll() is not None and not os.path.exists(marker):
+            if process.poll() is not None:
                 break
             time.sleep(0.0005)
-        return None if kind == "probe" else times
+        return times
     finally:
         try:
             process.wait(10)
@@ -849,15 +853,17 @@ def figures_markdown(results):
             lines += ["Not measured: " + wine["skipped"] + ".", ""]
         else:
             lines += ["| step | median (min–max) |", "|---|---:|",
-                      "| a do-nothing windowed program's code runs (`wine_start_probe.exe`) | %s |"
-                      % cell(wine, "probe"),
+                      "| the baseline program's code runs (`wine_start_probe.exe`) | %s |"
+                      % cell(wine, "started"),
+                      "| the baseline has joined COM and shown a 1360 × 860 window | %s |"
+                      % cell(wine, "window"),
                       "| Corvane.exe calls the loader (first record of the double) | %s |"
                       % cell(wine, "environment"),
                       "| Corvane.exe asks for its first navigation | %s |" % cell(wine, "navigate")]
-            nav, probe = median_of(wine, "navigate"), median_of(wine, "probe")
-            if nav and probe:
-                lines += ["", "Corvane.exe's own time to its first navigation, less Wine's start of a "
-                          "program: **%.0f ms**." % (nav - probe)]
+            nav, window = median_of(wine, "navigate"), median_of(wine, "window")
+            if nav and window:
+                lines += ["", "Corvane.exe's own time to its first navigation, less what Wine takes "
+                          "to start a program and show its window: **%.0f ms**." % (nav - window)]
             lines.append("")
     size = results.get("size")
     if size:
