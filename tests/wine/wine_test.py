@@ -682,6 +682,75 @@ class HostUnderWineTest(unittest.TestCase):
                 self.assertEqual(run.stderr, "")
 
 
+    def test_a_flood_is_answered_once_in_order(self):
+        """1,000 messages in bursts of 100, each burst in one turn of the loop:
+        valid calls, unknown methods, texts that are no call message, messages
+        that are not strings, fifteen with a 1 MB argument."""
+        count, burst, large = 1000, 100, "L" * (1 << 20)
+        mismatch = 'window._rpc[%d].reject("function arguments mismatch"); window._rpc[%d] = undefined'
+        resolved = "window._rpc[%d].resolve(%s); window._rpc[%d] = undefined"
+        script, replies, echoes, invalid = [], [], [], 0
+        for k in range(1, count + 1):
+            big = k % 200 < 5
+            if k % 5 == 0:
+                address = "http://my " + large if big else ""
+                line = "message " + json.dumps({"id": k, "method": "qvSaveServer",
+                                                "params": [address]})
+                replies.append(resolved % (k, "false", k))
+            elif k % 5 == 1:
+                line = "message " + json.dumps({"id": k, "method": "qvFloodUnknown",
+                                                "params": [large if big else k]})
+                replies.append(resolved % (k, "null", k))
+            elif k % 5 == 2:
+                cut = json.dumps({"id": k, "method": "qvFloodUnknown", "params": [large]})[:-3]
+                line = "message " + (cut if big else '{"id": %d, oops' % k)
+                invalid += 1
+            elif k % 5 == 3:
+                line = "message " + json.dumps({"id": k, "method": "qvSaveServer",
+                                                "params": ["a", "b"]})
+                replies.append(mismatch % (k, k))
+            elif k % 10 == 4:
+                line = "message [%d]" % k
+                invalid += 1
+            else:
+                line = "nonstring " + json.dumps({"id": k, "method": "qvFloodUnknown"})
+                invalid += 1
+            if line.startswith("message "):
+                echoes.append(line[len("message "):])
+            script.append(line if k % burst == 1 else "+" + line)
+        # Still answering afterwards: a call that stores and navigates, then
+        # the close request the window must take.
+        after = json.dumps({"id": count + 1, "method": "qvSaveServer", "params": ["192.0.2.7"]})
+        script += ["message " + after, "close"]
+        replies.append(resolved % (count + 1, "true", count + 1))
+        echoes.append(after)
+        stored = settings_text("https://corvane.example")
+
+        started = time.monotonic()
+        run = self.start(script=script, stored=stored, timeout_ms=90000)
+        print(f"\nflood of {count} messages under Wine: {time.monotonic() - started:.1f} s",
+              file=sys.stderr)
+        self.assertEqual(run.exit_code, 0, run.stderr[-2000:])
+        self.assertEqual(len(run.calls("deliver")), count + 1)
+        got = [r[1] for r in run.calls("ExecuteScript")]
+        # Exactly once and in call order; nothing for the rest.
+        if got != replies:
+            first = next((i for i, (a, b) in enumerate(zip(got, replies)) if a != b),
+                         min(len(got), len(replies)))
+            self.fail(f"{len(got)} replies for {len(replies)} valid calls; first difference at "
+                      f"{first}: got {got[first:first + 2]}, wanted {replies[first:first + 2]}")
+        self.assertEqual([r[1] for r in run.calls("PostWebMessageAsString")], echoes)
+        messages = run.log_messages()
+        self.assertEqual(len(messages), invalid)
+        self.assertEqual([m for m in messages if not m.startswith("invalid RPC message: ")], [])
+        self.assertEqual([r[1] for r in run.calls("Navigate")],
+                         ["https://corvane.example", "https://192.0.2.7"])
+        self.assertLess(run.index(run.calls("Navigate")[-1]),
+                        run.index(["ExecuteScript", replies[-1], "no handler"]))
+        self.assertEqual(run.calls("NavigateToString"), [])
+        self.assertEqual(run.settings_file(), settings_text("https://192.0.2.7"))
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
