@@ -58,6 +58,10 @@ BRIDGE_CALLS, BRIDGE_BLOCK, BRIDGE_WARM_UP = 10000, 100, 500
 FIGURES_BEGIN = "<!-- figures: begin (written by bench/run_bench.py) -->"
 FIGURES_END = "<!-- figures: end -->"
 PROGRAMS = ("corvane", "chromium", "epiphany")
+# Not a peer: the least a WebKitGTK program does (webkit_start_probe), to
+# tell Corvane's own start-up cost from the engine's.
+BARE = "bare"
+STARTED = PROGRAMS + (BARE,)
 SECTIONS = ("start", "bridge", "wine", "size", "scaling")
 
 CHROMIUM_FLAGS = ["--no-sandbox", "--disable-background-networking", "--disable-component-update",
@@ -389,6 +393,10 @@ class Instance:
             env["LD_PRELOAD"] = self.options.start_marks
             env["CORVANE_BENCH_MARKS"] = os.path.join(self.folder, "marks")
             return [self.options.corvane], env
+        if self.program == BARE:
+            env["LD_PRELOAD"] = self.options.start_marks
+            env["CORVANE_BENCH_MARKS"] = os.path.join(self.folder, "marks")
+            return [self.options.webkit_probe, url], env
         if self.program == "chromium":
             return (["chromium"] + CHROMIUM_FLAGS +
                     ["--user-data-dir=" + os.path.join(self.folder, "chromium"), "--app=" + url], env)
@@ -470,13 +478,13 @@ def summary(values):
 
 def run_start_section(options, session, server, work, results):
     instances_warm = {}
-    for program in PROGRAMS:
+    for program in STARTED:
         folder = os.path.join(work, program + "-warm")
         os.makedirs(folder)
         instances_warm[program] = Instance(program, folder, options)
     # One unmeasured start each: it fills the warm profiles and wakes the
     # session's shared services, as on a desktop that has been in use.
-    for program in PROGRAMS:
+    for program in STARTED:
         log("warm-up start of %s" % program)
         outcome = start_once(instances_warm[program], session, server, "start",
                              "%s-warmup" % program, settle=0)
@@ -484,7 +492,7 @@ def run_start_section(options, session, server, work, results):
             log("%s warm-up failed: %s" % (program, outcome["failed"]))
     runs = []
     for index in range(options.runs):
-        order = PROGRAMS[index % 3:] + PROGRAMS[:index % 3]
+        order = STARTED[index % len(STARTED):] + STARTED[:index % len(STARTED)]
         for program in order:
             for mode in ("fresh", "warm"):
                 if mode == "warm":
@@ -516,7 +524,7 @@ def describe(outcome):
 
 def start_summary(runs):
     table = {}
-    for program in PROGRAMS:
+    for program in STARTED:
         for mode in ("fresh", "warm"):
             chosen = [r for r in runs if r["program"] == program and r["mode"] == mode]
             ok = [r for r in chosen if "failed" not in r]
@@ -783,8 +791,9 @@ def figures_markdown(results):
                   "|---|---:|---:|---:|---:|"]
         names = {"corvane": "Corvane (`build/linux/corvane`)",
                  "chromium": "`chromium --app=URL`",
-                 "epiphany": "`epiphany --application-mode`"}
-        for program in PROGRAMS:
+                 "epiphany": "`epiphany --application-mode`",
+                 BARE: "bare WebKitGTK window (`webkit_start_probe`), not a peer"}
+        for program in STARTED:
             fresh, warm = table[program + "/fresh"], table[program + "/warm"]
             failed = fresh["failed"] + warm["failed"]
             lines.append("| %s%s | %s | %s | %s | %s |" % (
@@ -797,19 +806,28 @@ def figures_markdown(results):
                 median_of(table["corvane/" + mode], key),
                 [median_of(table[p + "/" + mode], key) for p in ("chromium", "epiphany")])
                 for mode in ("fresh", "warm")]))
-        lines += ["", "Corvane's own steps (ms from process start, median (min–max)):", "",
-                  "| step | fresh profile | warm profile |", "|---|---:|---:|"]
+        lines += ["", "Steps of the Linux program and of the bare WebKitGTK window (ms from process "
+                  "start, median (min–max)), from the preloaded marks:", "",
+                  "| step | Corvane, fresh | Corvane, warm | bare, fresh | bare, warm |",
+                  "|---|---:|---:|---:|---:|"]
         for key, label in (("mark.main", "its code starts (libraries loaded)"),
                            ("mark.display", "display open (`gtk_init_check` returned)"),
                            ("mark.navigate", "first navigation asked of the web view"),
-                           ("firstRequestMs", "the server receives the page request")):
-            lines.append("| %s | %s | %s |" % (label, cell(table["corvane/fresh"], key),
-                                                cell(table["corvane/warm"], key)))
+                           ("firstRequestMs", "the server receives the page request"),
+                           ("firstFrameMs", "the page's first frame")):
+            lines.append("| %s | %s | %s | %s | %s |" % (
+                label, *[cell(table[p + "/" + mode], key)
+                         for p in ("corvane", BARE) for mode in ("fresh", "warm")]))
+        own = [(median_of(table["corvane/" + mode], "mark.navigate"),
+                median_of(table[BARE + "/" + mode], "mark.navigate")) for mode in ("fresh", "warm")]
+        if all(a and b for a, b in own):
+            lines += ["", "Corvane's own time before its first navigation request, beyond the bare "
+                      "window's: **%.0f ms** fresh, **%.0f ms** warm." % tuple(a - b for a, b in own)]
         lines += ["", "### Memory of the whole process tree after load and 2 s settle "
                   "(MiB, median of the runs)", "",
                   "| program | profile | processes | RSS | PSS | private |",
                   "|---|---|---:|---:|---:|---:|"]
-        for program in PROGRAMS:
+        for program in STARTED:
             for mode in ("fresh", "warm"):
                 entry = table[program + "/" + mode]
                 lines.append("| %s | %s | %s | %s | %s | %s |" % (
@@ -945,6 +963,7 @@ def main():
     options.build = os.path.abspath(options.build)
     options.corvane = os.path.join(options.build, "corvane")
     options.start_marks = os.path.join(options.build, "bench", "start_marks.so")
+    options.webkit_probe = os.path.join(options.build, "bench", "webkit_start_probe")
     if options.windows_build:
         options.windows_build = os.path.abspath(options.windows_build)
     only = [part for part in options.only.split(",") if part]
@@ -952,7 +971,8 @@ def main():
     if unknown:
         parser.error("unknown section %s; known: %s" % (", ".join(unknown), ", ".join(SECTIONS)))
     needs_linux = [part for part in only if part in ("start", "bridge")]
-    for path in ([options.corvane, options.start_marks] if needs_linux else []):
+    for path in ([options.corvane, options.start_marks, options.webkit_probe]
+                 if needs_linux else []):
         if not os.path.isfile(path):
             parser.error("%s is missing: build the linux preset first" % path)
 
