@@ -64,14 +64,15 @@ void drainQueue(host& window) {
 }
 
 void handleWebMessage(host& window, const webMessage& message) {
+  bool admitted = callerAdmitted(window, message);
   // A message that is not a string reads as empty text, which is invalid.
-  callMessageRead read = readCallMessage(message.Text.value_or(std::string()));
+  callMessageRead read = readCallMessage(message.Text.value_or(std::string()), admitted);
   if (!read.Error.empty()) {
     logLine("invalid RPC message: " + read.Error);
   } else {
     const callMessage& call = read.Message;
     callOutcome outcome;
-    if (callerAdmitted(window, message)) {
+    if (admitted) {
       outcome = answer(window, call);
     } else {
       // The origin only: the rest of the address may carry private data.

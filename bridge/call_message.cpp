@@ -40,11 +40,11 @@ std::string readId(const jsonValue& value, std::int64_t& out) {
 
 }  // namespace
 
-callMessageRead readCallMessage(std::string_view text) {
+callMessageRead readCallMessage(std::string_view text, bool keepParams) {
   callMessageRead result;
   // The object, its params and their elements: deeper levels are checked,
   // not kept, so a large argument costs no tree of its own here.
-  jsonReadResult read = readJson(text, 2);
+  jsonReadResult read = readJson(text, keepParams ? 2 : 1);
   if (!read.Error.empty()) {
     result.Error = read.Error;
     return result;

@@ -23,4 +23,7 @@ struct callMessageRead {
 // is a message with every member missing. Invalid: anything but one object of
 // this form, an id that is not an integer literal in the signed 64-bit range,
 // a method that is not a string, params that are not an array.
-callMessageRead readCallMessage(std::string_view text);
+// keepParams false checks params but keeps none of its elements, for a
+// sender whose call is refused anyway: its message then costs no memory
+// beyond its text, however many arguments it carries.
+callMessageRead readCallMessage(std::string_view text, bool keepParams = true);

@@ -81,3 +81,14 @@ TEST(call_message_test, invalid_messages) {
     EXPECT_TRUE(read.Message.Params.empty());
   }
 }
+
+TEST(call_message_test, refused_senders_keep_no_params) {
+  callMessageRead read = readCallMessage(R"({"id": 7, "method": "m", "params": [1, "a", [2]]})", false);
+  ASSERT_EQ(read.Error, "");
+  EXPECT_EQ(read.Message.Id, 7);
+  EXPECT_EQ(read.Message.Method, "m");
+  EXPECT_TRUE(read.Message.Params.empty());
+  // Still checked in full.
+  EXPECT_NE(readCallMessage(R"({"id": 7, "params": [1,]})", false).Error, "");
+  EXPECT_NE(readCallMessage(R"({"id": 7, "params": "x"})", false).Error, "");
+}
