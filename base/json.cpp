@@ -115,16 +115,35 @@ bool readEscape(reader& r, std::string& out) {
   char c = peek(r);
   ++r.Pos;
   switch (c) {
-    case '"': out += '"'; return true;
-    case '\\': out += '\\'; return true;
-    case '/': out += '/'; return true;
-    case 'b': out += '\b'; return true;
-    case 'f': out += '\f'; return true;
-    case 'n': out += '\n'; return true;
-    case 'r': out += '\r'; return true;
-    case 't': out += '\t'; return true;
-    case 'u': return readUnicodeEscape(r, out);
-    default: --r.Pos; return fail(r, "invalid escape in string");
+    case '"':
+      out += '"';
+      return true;
+    case '\\':
+      out += '\\';
+      return true;
+    case '/':
+      out += '/';
+      return true;
+    case 'b':
+      out += '\b';
+      return true;
+    case 'f':
+      out += '\f';
+      return true;
+    case 'n':
+      out += '\n';
+      return true;
+    case 'r':
+      out += '\r';
+      return true;
+    case 't':
+      out += '\t';
+      return true;
+    case 'u':
+      return readUnicodeEscape(r, out);
+    default:
+      --r.Pos;
+      return fail(r, "invalid escape in string");
   }
 }
 
@@ -247,8 +266,12 @@ bool readValue(reader& r, jsonValue& out, std::size_t depth) {
   out.Begin = r.Pos;
   bool ok = false;
   switch (peek(r)) {
-    case '{': ok = readObject(r, out, depth); break;
-    case '[': ok = readArray(r, out, depth); break;
+    case '{':
+      ok = readObject(r, out, depth);
+      break;
+    case '[':
+      ok = readArray(r, out, depth);
+      break;
     case '"':
       out.Kind = jsonKind::string;
       ok = readString(r, out.Text);
@@ -294,12 +317,18 @@ jsonReadResult readJson(std::string_view text, std::size_t keptLevels) {
 
 std::string_view jsonKindName(jsonKind kind) {
   switch (kind) {
-    case jsonKind::null: return "null";
-    case jsonKind::boolean: return "boolean";
-    case jsonKind::number: return "number";
-    case jsonKind::string: return "string";
-    case jsonKind::array: return "array";
-    case jsonKind::object: return "object";
+    case jsonKind::null:
+      return "null";
+    case jsonKind::boolean:
+      return "boolean";
+    case jsonKind::number:
+      return "number";
+    case jsonKind::string:
+      return "string";
+    case jsonKind::array:
+      return "array";
+    case jsonKind::object:
+      return "object";
   }
   return "value";
 }
@@ -327,16 +356,36 @@ std::string writeJsonString(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";

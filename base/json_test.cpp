@@ -16,13 +16,13 @@ TEST(json_test, accepts_exactly_rfc8259_texts) {
       {"-12.5e+3", true},
       {"", false},
       {"   ", false},
-      {"\xEF\xBB\xBF{}", false},          // byte-order mark
+      {"\xEF\xBB\xBF{}", false},  // byte-order mark
       {"{} // comment", false},
       {"/* c */ {}", false},
       {"[1,]", false},
       {"{\"a\":1,}", false},
       {"{'a':1}", false},
-      {"\"tab\there\"", false},           // raw control character in a string
+      {"\"tab\there\"", false},  // raw control character in a string
       {"{} {}", false},
       {"01", false},
       {"1.", false},
@@ -36,7 +36,7 @@ TEST(json_test, accepts_exactly_rfc8259_texts) {
       {"{\"a\" 1}", false},
       {"{1:2}", false},
       {"[1 2]", false},
-      {"\f{}", false},                    // form feed is not JSON white space
+      {"\f{}", false},  // form feed is not JSON white space
       {"{}\v", false},
   };
   for (const row& r : rows) {
@@ -79,14 +79,16 @@ TEST(json_test, decodes_escapes_and_repairs_bad_utf8) {
   const row rows[] = {
       {R"("a\"\\\/\b\f\n\r\t")", "a\"\\/\b\f\n\r\t"},
       {R"("\u00e9\u4e2d")", "\xC3\xA9\xE4\xB8\xAD"},
-      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},               // a valid pair
-      {R"("\ud83d")", "\xEF\xBF\xBD"},                          // lone high surrogate
-      {R"("\ude00x")", "\xEF\xBF\xBDx"},                         // lone low surrogate
-      {R"("\ud83d\u0041")", "\xEF\xBF\xBD" "A"},                 // high then non-surrogate
-      {"\"\xFF\xFE\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // one U+FFFD per bad byte
-      {"\"\xE2\x82\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // cut-off sequence
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},  // a valid pair
+      {R"("\ud83d")", "\xEF\xBF\xBD"},            // lone high surrogate
+      {R"("\ude00x")", "\xEF\xBF\xBDx"},          // lone low surrogate
+      {R"("\ud83d\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},                                                         // high then non-surrogate
+      {"\"\xFF\xFE\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // one U+FFFD per bad byte
+      {"\"\xE2\x82\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut-off sequence
       {"\"\xED\xA0\x80\"", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
-      {"\"\xC0\xAF\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // overlong
+      {"\"\xC0\xAF\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\"\\u0000\"", std::string("\0", 1)},
   };
   for (const row& r : rows) {
@@ -118,7 +120,7 @@ TEST(json_test, string_writer_follows_the_settings_escaping_table) {
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {"\x1b\x01\x1f", R"("\u001b\u0001\u001f")"},
       {std::string("\0", 1), R"("\u0000")"},
-      {"\x7f", "\"\x7f\""},                                   // DEL stays raw
+      {"\x7f", "\"\x7f\""},  // DEL stays raw
       {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
       {"caf\xC3\xA9 \xE4\xB8\xAD", "\"caf\xC3\xA9 \xE4\xB8\xAD\""},  // raw UTF-8
       {"a\xFF\xC3", R"("a\ufffd\ufffd")"},

@@ -9,7 +9,8 @@
 TEST(log_test, line_is_local_date_time_message_newline) {
   setenv("TZ", "UTC", 1);
   tzset();
-  EXPECT_EQ(formatLogLine(1700000000, "Result: 80070002"), "2023/11/14 22:13:20 Result: 80070002\n");
+  EXPECT_EQ(formatLogLine(1700000000, "Result: 80070002"),
+            "2023/11/14 22:13:20 Result: 80070002\n");
   setenv("TZ", "CST-8", 1);  // local time, not UTC
   tzset();
   EXPECT_EQ(formatLogLine(0, "x"), "1970/01/01 08:00:00 x\n");

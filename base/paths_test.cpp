@@ -7,8 +7,10 @@ TEST(paths_test, windows_join_and_clean) {
     std::string first, second, joined;
   };
   const row rows[] = {
-      {"C:\\Users\\ann\\AppData\\Roaming", "CorvaneApp", "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
-      {"C:/Users/ann//AppData/Roaming/", "CorvaneApp", "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
+      {"C:\\Users\\ann\\AppData\\Roaming", "CorvaneApp",
+       "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
+      {"C:/Users/ann//AppData/Roaming/", "CorvaneApp",
+       "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
       {"C:\\a\\.\\b\\..\\c", "d", "C:\\a\\c\\d"},
       {"C:\\..\\..", "x", "C:\\x"},
       {"", "CorvaneApp", "CorvaneApp"},

@@ -9,9 +9,12 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 char32_t decodeAt(std::string_view s, std::size_t i, std::size_t length) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
   switch (length) {
-    case 1: return byte(0);
-    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    case 1:
+      return byte(0);
+    case 2:
+      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3:
+      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
     default:
       return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
              (byte(3) & 0x3F);
@@ -56,7 +59,7 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
   if (c >= 0xF0 && c <= 0xF4) {
     if (left < 4 || !isContinuation(at(1)) || !isContinuation(at(2)) || !isContinuation(at(3)))
       return 0;
-    if (c == 0xF0 && at(1) < 0x90) return 0;  // overlong
+    if (c == 0xF0 && at(1) < 0x90) return 0;   // overlong
     if (c == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
     return 4;
   }

@@ -26,13 +26,23 @@ TEST(utf_test, trims_unicode_white_space_only) {
   };
   const row rows[] = {
       {" \t\n\v\f\r alpha \r\n", "alpha"},
-      {"\xE3\x80\x80" "alpha" "\xE3\x80\x80", "alpha"},        // ideographic space
-      {"\xC2\x85\xC2\xA0\xE1\x9A\x80x\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F", "x"},
-      {"\xE2\x80\x8B" "alpha", "\xE2\x80\x8B" "alpha"},         // zero-width space stays
-      {"\xEF\xBB\xBF" "alpha", "\xEF\xBB\xBF" "alpha"},         // U+FEFF stays
+      {"\xE3\x80\x80"
+       "alpha"
+       "\xE3\x80\x80",
+       "alpha"},  // ideographic space
+      {"\xC2\x85\xC2\xA0\xE1\x9A\x80x\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F",
+       "x"},
+      {"\xE2\x80\x8B"
+       "alpha",
+       "\xE2\x80\x8B"
+       "alpha"},  // zero-width space stays
+      {"\xEF\xBB\xBF"
+       "alpha",
+       "\xEF\xBB\xBF"
+       "alpha"},  // U+FEFF stays
       {"a b", "a b"},
       {"   ", ""},
-      {"\xA0x\xA0", "\xA0x\xA0"},                              // stray bytes are not spaces
+      {"\xA0x\xA0", "\xA0x\xA0"},  // stray bytes are not spaces
       {"", ""},
   };
   for (const row& r : rows) {
@@ -44,8 +54,11 @@ TEST(utf_test, trims_unicode_white_space_only) {
 TEST(utf_test, key_matching_uses_simple_case_folding) {
   EXPECT_TRUE(keyMatches("server", "server"));
   EXPECT_TRUE(keyMatches("SeRvEr", "server"));
-  EXPECT_TRUE(keyMatches("\xC5\xBF" "erver", "server"));  // U+017F long s
-  EXPECT_TRUE(keyMatches("\xE2\x84\xAA", "k"));           // U+212A Kelvin sign
+  EXPECT_TRUE(
+      keyMatches("\xC5\xBF"
+                 "erver",
+                 "server"));                     // U+017F long s
+  EXPECT_TRUE(keyMatches("\xE2\x84\xAA", "k"));  // U+212A Kelvin sign
   EXPECT_FALSE(keyMatches("servers", "server"));
   EXPECT_FALSE(keyMatches("serve", "server"));
   EXPECT_FALSE(keyMatches("s\xC3\xA9rver", "server"));

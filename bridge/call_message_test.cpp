@@ -83,7 +83,8 @@ TEST(call_message_test, invalid_messages) {
 }
 
 TEST(call_message_test, refused_senders_keep_no_params) {
-  callMessageRead read = readCallMessage(R"({"id": 7, "method": "m", "params": [1, "a", [2]]})", false);
+  callMessageRead read =
+      readCallMessage(R"({"id": 7, "method": "m", "params": [1, "a", [2]]})", false);
   ASSERT_EQ(read.Error, "");
   EXPECT_EQ(read.Message.Id, 7);
   EXPECT_EQ(read.Message.Method, "m");

@@ -62,7 +62,10 @@ TEST_F(settings_test, reading_table) {
       {"server", R"({"server":"http://192.0.2.7:8000"})", "http://192.0.2.7:8000"},
       {"Server", R"({"Server":"http://192.0.2.7:8000"})", "http://192.0.2.7:8000"},
       {"SERVER", R"({"SERVER":"http://192.0.2.7:8000"})", "http://192.0.2.7:8000"},
-      {"long s folds", "{\"\xC5\xBF" "erver\":\"http://192.0.2.7\"}", "http://192.0.2.7"},
+      {"long s folds",
+       "{\"\xC5\xBF"
+       "erver\":\"http://192.0.2.7\"}",
+       "http://192.0.2.7"},
       {"empty string", R"({"server":""})", dflt},
       {"null", R"({"server":null})", dflt},
       {"number", R"({"server":8000})", dflt},
@@ -181,8 +184,10 @@ TEST(settings_paths_test, data_folder_by_system) {
     std::string appData, xdg, home, expected;
   };
   const row rows[] = {
-      {true, "C:\\Users\\ann\\AppData\\Roaming", "", "", "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
-      {true, "C:/Users/ann/AppData/Roaming/", "", "", "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
+      {true, "C:\\Users\\ann\\AppData\\Roaming", "", "",
+       "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
+      {true, "C:/Users/ann/AppData/Roaming/", "", "",
+       "C:\\Users\\ann\\AppData\\Roaming\\CorvaneApp"},
       {true, "", "", "", "CorvaneApp"},
       {false, "/srv/appdata", "/x", "/home/ann", "/srv/appdata/CorvaneApp"},
       {false, "", "/home/ann/.xdg", "/home/ann", "/home/ann/.xdg/CorvaneApp"},

@@ -14,8 +14,8 @@
 enum class sizeHint { none = 0, minimum = 1, maximum = 2, fixed = 3 };
 
 struct hostSettings {
-  std::string Title;          // window title, the display name
-  int Width = 0;              // outer size in physical pixels
+  std::string Title;  // window title, the display name
+  int Width = 0;      // outer size in physical pixels
   int Height = 0;
   bool AutoFocus = true;      // focus moves into the page whenever the window is activated
   bool Debug = false;         // false: no context menus, no developer tools

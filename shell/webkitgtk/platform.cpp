@@ -23,7 +23,7 @@ bool makeFolders(const std::string& path) {
     std::string prefix = path.substr(0, i);
     if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -61,7 +61,7 @@ bool writeAll(int fd, std::string_view bytes) {
 // A read-only settings file stays as it is, as it would on Windows; root
 // could otherwise replace it, since rename ignores the file's own mode.
 bool isReadOnlyFile(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
          (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }

@@ -2,22 +2,12 @@
 // each one JSON value that converts or fails with a reason, or refused with a
 // reason; nothing else.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "base/json.h"
 #include "bridge/call_message.h"
 #include "bridge/page_function.h"
-
-namespace {
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
-}  // namespace
+#include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,19 +1,18 @@
 // The JSON reader must accept exactly what a second strict reader accepts on
 // valid UTF-8 (nlohmann/json from Debian, used here only), apart from these
-// documented differences: numbers beyond a double's range (kept as text here), lone surrogate escapes (read as U+FFFD here),
-// nesting beyond the depth limit (refused here) and a leading byte-order mark
-// (which the other reader skips and the settings file must not have). The
-// other reader also stops at a raw NUL byte, which is never valid JSON.
-#include <nlohmann/json.hpp>
-
+// documented differences: numbers beyond a double's range (kept as text
+// here), lone surrogate escapes (read as U+FFFD here), nesting beyond the
+// depth limit (refused here) and a leading byte-order mark (which the other
+// reader skips and the settings file must not have). The other reader also
+// stops at a raw NUL byte, which is never valid JSON.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "base/json.h"
 #include "base/utf.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
@@ -23,8 +22,10 @@ std::size_t maxNesting(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -47,13 +48,6 @@ bool refusedForKnownDifference(std::string_view text) {
     return error.id == 406;  // number overflow
   }
   return false;
-}
-
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
 }
 
 }  // namespace

@@ -1,20 +1,12 @@
 // Properties of every canonical address, whatever was typed.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "settings/normalize.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 std::size_t countEscapes(std::string_view text, char high, char low) {
   std::size_t found = 0;

@@ -1,22 +1,12 @@
 // Any bytes in the settings file give a usable outcome, and a written value
 // reads back as the same text when it is valid UTF-8.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "base/json.h"
 #include "base/utf.h"
 #include "settings/settings.h"
-
-namespace {
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
-}  // namespace
+#include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

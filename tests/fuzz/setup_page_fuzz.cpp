@@ -1,20 +1,12 @@
 // Whatever address is filled in, the page holds exactly one input element,
 // and the address stays inside its double-quoted value attribute.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "setup_page/setup_page.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t found = 0;
@@ -36,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::erase(value, '"');
   check(page.size() == empty.size() + value.size(), "only the address is added");
   check(page.compare(0, valueAt, empty, 0, valueAt) == 0, "the page before the value is unchanged");
-  check(page.compare(valueAt, value.size(), value) == 0, "the value is the address less its quotes");
+  check(page.compare(valueAt, value.size(), value) == 0,
+        "the value is the address less its quotes");
   check(page.compare(valueAt + value.size(), std::string::npos, empty, valueAt) == 0,
         "the page after the value is unchanged");
 

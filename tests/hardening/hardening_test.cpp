@@ -72,8 +72,8 @@ TEST_F(hardening_test, deep_and_huge_call_messages_are_refused_or_answered) {
   EXPECT_NE(logged.find("invalid RPC message: unexpected end of input in string"),
             std::string::npos);
 
-  std::string big = "{\"id\": 3, \"method\": \"unknown\", \"params\": [\"" +
-                    std::string(50 << 20, 'p') + "\"]}";
+  std::string big =
+      "{\"id\": 3, \"method\": \"unknown\", \"params\": [\"" + std::string(50 << 20, 'p') + "\"]}";
   receive(big);
   window.pump();
   ASSERT_EQ(countOf(window.Events, "postWebMessage"), 3u);  // every message echoed
@@ -91,20 +91,25 @@ TEST_F(hardening_test, a_flood_answers_every_valid_call_once_in_order) {
     std::string number = std::to_string(id);
     std::string text;
     switch (id % 5) {
-      case 0: text = "{\"id\": " + number + ", \"method\": \"qvSaveServer\", \"params\": [\"\"]}";
+      case 0:
+        text = "{\"id\": " + number + ", \"method\": \"qvSaveServer\", \"params\": [\"\"]}";
         expectedReplies.push_back(successReplyScript(id, "false"));
         break;
-      case 1: text = "{\"id\": " + number + ", \"method\": \"nothing\", \"params\": []}";
+      case 1:
+        text = "{\"id\": " + number + ", \"method\": \"nothing\", \"params\": []}";
         expectedReplies.push_back(successReplyScript(id, "null"));
         break;
-      case 2: text = "{\"id\": " + number + ", oops";
+      case 2:
+        text = "{\"id\": " + number + ", oops";
         break;
-      case 3: text = "{\"id\": " + number + ", \"method\": \"qvSaveServer\", \"params\": [1, 2]}";
+      case 3:
+        text = "{\"id\": " + number + ", \"method\": \"qvSaveServer\", \"params\": [1, 2]}";
         expectedReplies.push_back(failureReplyScript(id, "function arguments mismatch"));
         break;
       case 4:
         if (id % 1000 == 4) {
-          text = "{\"id\": " + number + ", \"method\": \"unknown\", \"params\": [\"" + large + "\"]}";
+          text =
+              "{\"id\": " + number + ", \"method\": \"unknown\", \"params\": [\"" + large + "\"]}";
           expectedReplies.push_back(successReplyScript(id, "null"));
         } else {
           text = "[" + number + "]";  // not an object
