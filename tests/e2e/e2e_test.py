@@ -402,10 +402,15 @@ def shows_setup_page(display):
                for x in (5, SCREEN_WIDTH - 5))
 
 
-class EndToEnd(unittest.TestCase):
+class ProgramTestCase(unittest.TestCase):
+    """One Xvfb and one test server for a suite; a fresh APPDATA per test,
+    and every program started by a test killed after it."""
+
+    scratch_prefix = "corvane-e2e-"
+
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="corvane-e2e-")
+        cls.scratch = tempfile.mkdtemp(prefix=cls.scratch_prefix)
         cls.xvfb = Xvfb()
         cls.server = ProbeServer()
 
@@ -446,6 +451,9 @@ class EndToEnd(unittest.TestCase):
 
     def close(self, run):
         self.assertEqual(run.close(), 0, run.log())
+
+
+class EndToEnd(ProgramTestCase):
 
     def assertSeesBridge(self, report, href):
         seen = report["seen"]

@@ -18,12 +18,11 @@ import json
 import os
 import shutil
 import sys
-import tempfile
 import time
 import unittest
 
 import e2e_test
-from e2e_test import WAIT, Corvane, ProbeServer, Xvfb, settings_text, wait_for
+from e2e_test import settings_text
 
 MISMATCH = "function arguments mismatch"
 
@@ -63,44 +62,20 @@ def resident_kb(pid):
     raise AssertionError("no VmRSS for process %d" % pid)
 
 
-class Flood(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="corvane-flood-")
-        cls.xvfb = Xvfb()
-        cls.server = ProbeServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        cls.xvfb.stop()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    def setUp(self):
-        self.server.reset()
-        self.appdata = tempfile.mkdtemp(dir=self.scratch)
-        self.settings_file = os.path.join(self.appdata, "CorvaneApp", "config.json")
-        self.run_ = None
+class Flood(e2e_test.ProgramTestCase):
+    scratch_prefix = "corvane-flood-"
 
     def tearDown(self):
         self.server.reset()  # lets a page held at a gate go on
-        if self.run_ is not None:
-            self.run_.kill()
-        shutil.rmtree(self.appdata, ignore_errors=True)
-
-    def stored(self):
-        with open(self.settings_file, encoding="utf-8", newline="") as file:
-            return file.read()
+        super().tearDown()
 
     def test_every_valid_call_is_answered_once_in_order(self):
         address = self.server.same + "/e2e/flood?count=%d" % options.count
-        os.makedirs(os.path.dirname(self.settings_file))
-        with open(self.settings_file, "w", encoding="utf-8", newline="") as file:
-            file.write(settings_text(address))
+        self.store(address)
         # The page waits with its flood until the memory before it is read.
         self.server.gate("flood-ready")
         self.server.gate("flood")
-        self.run_ = run = Corvane(self.xvfb.display, self.appdata, self.scratch)
+        run = self.start()
         ready = self.server.wait_report("flood-ready")
         self.assertEqual(ready["count"], options.count)
         before = resident_kb(run.process.pid)
