@@ -583,6 +583,7 @@ def run_wine_section(options, session, work, results):
         subprocess.run(["wineboot", "--init"], env=env, timeout=600, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "--wait"], env=env, timeout=300)
+    store_wine_address(prefix)
     # A wineserver that stays, as Windows itself is already running.
     server = subprocess.Popen(["wineserver", "--persistent", "--foreground"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -594,8 +595,9 @@ def run_wine_section(options, session, work, results):
         for kind in ("probe", "corvane"):  # one unmeasured start of each
             wine_start(kind, exe, double, probe, env, work)
         for index in range(options.runs):
-            times = wine_start("probe", exe, double, probe, env, work)
-            times.update(wine_start("corvane", exe, double, probe, env, work))
+            times = {}
+            for kind in ("probe", "corvane") if index % 2 == 0 else ("corvane", "probe"):
+                times.update(wine_start(kind, exe, double, probe, env, work))
             for key in runs:
                 runs[key].append(times.get(key))
             log("wine run %2d: probe starts at %s ms, shows its window at %s ms; Corvane.exe asks "
@@ -605,6 +607,19 @@ def run_wine_section(options, session, work, results):
         subprocess.run(["wineserver", "--kill"], env=env, timeout=60)
         stop_tree(server, grace=5)
     results["wine"] = {key: summary(values) for key, values in runs.items()}
+
+
+def store_wine_address(prefix):
+    """A stored address, so the first navigation is Navigate as on Linux.
+
+    Wine sets APPDATA itself, to the prefix user's roaming folder."""
+    for roaming in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming")):
+        if os.path.basename(os.path.dirname(os.path.dirname(roaming))) == "Public":
+            continue
+        data = os.path.join(roaming, "CorvaneApp")
+        os.makedirs(data, exist_ok=True)
+        with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
+            f.write('{\n  "server": "http://127.0.0.1:9"\n}')
 
 
 def fmt(value):
@@ -624,15 +639,11 @@ def wine_start(kind, exe, double, probe, env, work):
     else:
         shutil.copy(exe, folder)
         shutil.copy(double, os.path.join(folder, "WebView2Loader.dll"))
-        appdata = os.path.join(folder, "appdata")
-        os.makedirs(os.path.join(appdata, "CorvaneApp"))
-        with open(os.path.join(appdata, "CorvaneApp", "config.json"), "w") as f:
-            f.write('{\n  "server": "http://127.0.0.1:9"\n}')
         calls = os.path.join(folder, "calls.log")
         script = os.path.join(folder, "script.txt")
         with open(script, "w") as f:
             f.write("close\n")  # once started, the double closes the window
-        env.update({"APPDATA": windows_path(appdata), "CORVANE_DOUBLE_LOG": windows_path(calls),
+        env.update({"CORVANE_DOUBLE_LOG": windows_path(calls),
                     "CORVANE_DOUBLE_SCRIPT": windows_path(script)})
         command = ["wine", os.path.join(folder, "Corvane.exe")]
     begun = time.monotonic_ns()
@@ -654,7 +665,7 @@ def wine_start(kind, exe, double, probe, env, work):
                     text = f.read()
                 if "environment" not in times and text:
                     times["environment"] = now
-                if re.search(r'^\["Navigate(ToString)?"', text, re.M):
+                if re.search(r'^\["Navigate(ToString)?",', text, re.M):
                     times["navigate"] = now
                     return times
             if process.poll() is not None:
