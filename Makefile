@@ -45,9 +45,8 @@ fuzz: build-fuzz
 
 # Whole-program and micro benchmarks (bench/README.md); rewrites its figures.
 bench: build-linux build-windows
-	@python3 bench/run_bench.py --build build/linux \
-	  $(if $(wildcard build/windows/Corvane.exe),--windows-build build/windows) \
-	  --readme bench/README.md
+	@python3 bench/run_bench.py --build build/linux --readme bench/README.md \
+	  $$(test -f build/windows/Corvane.exe && echo --windows-build build/windows)
 
 run: build-linux
 	@if [ -x build/linux/corvane ]; then ./scripts/run-demo.sh; \
