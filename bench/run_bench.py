@@ -64,6 +64,8 @@ BARE = "bare"
 STARTED = PROGRAMS + (BARE,)
 SECTIONS = ("start", "bridge", "wine", "size", "scaling")
 
+# The test double loader completes each asynchronous step from a timer of this period.
+DOUBLE_TICK_MS = 10
 CHROMIUM_FLAGS = ["--no-sandbox", "--disable-background-networking", "--disable-component-update",
                   "--disable-sync", "--no-first-run", "--disable-quic"]
 
@@ -793,14 +795,15 @@ def ratio_text(own, peers):
 
 
 def figures_markdown(results):
-    lines = [FIGURES_BEGIN, "", "Taken by `make bench`: " + machine_line(results) + ".", ""]
+    lines = [FIGURES_BEGIN, "", "Taken by `run_bench.py` with `%s`: " % results["builds"]
+             + machine_line(results) + ".", ""]
     start = results.get("start")
     if start:
         table = start["summary"]
         lines += ["### Start-up to first frame (ms, median (min–max) of %d runs)" % results["runs"], "",
                   "| program | fresh profile | warm profile | first request, fresh | first request, warm |",
                   "|---|---:|---:|---:|---:|"]
-        names = {"corvane": "Corvane (`build/linux/corvane`)",
+        names = {"corvane": "Corvane, Linux host (`corvane`)",
                  "chromium": "`chromium --app=URL`",
                  "epiphany": "`epiphany --application-mode`",
                  BARE: "bare WebKitGTK window (`webkit_start_probe`), not a peer"}
@@ -892,7 +895,9 @@ def figures_markdown(results):
             nav, window = median_of(wine, "navigate"), median_of(wine, "window")
             if nav and window:
                 lines += ["", "Corvane.exe's own time to its first navigation, less what Wine takes "
-                          "to start a program and show its window: **%.0f ms**." % (nav - window)]
+                          "to start a program and show its window: **%.0f ms**, of which %d ms are "
+                          "the double's own: it completes the environment and the controller each "
+                          "from a %d ms timer." % (nav - window, 2 * DOUBLE_TICK_MS, DOUBLE_TICK_MS)]
             lines.append("")
     size = results.get("size")
     if size:
@@ -987,7 +992,10 @@ def main():
         if not os.path.isfile(path):
             parser.error("%s is missing: build the linux preset first" % path)
 
-    results = {"date": datetime.date.today().isoformat(), "machine": machine(),
+    root = os.path.dirname(HERE)
+    builds = [options.build] + ([options.windows_build] if options.windows_build else [])
+    results = {"builds": ", ".join(os.path.relpath(b, root) for b in builds),
+               "date": datetime.date.today().isoformat(), "machine": machine(),
                "loadBefore": load_average(), "runs": options.runs, "versions": versions()}
     log("load average %s" % results["loadBefore"])
     become_subreaper()
