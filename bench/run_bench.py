@@ -281,6 +281,14 @@ class Session:
 
 # ---------------------------------------------------------------------- server
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    """A program stopped mid-connection is expected; other errors still show."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            super().handle_error(request, client_address)
+
+
 class BenchServer:
     """Serves the benchmark pages and collects their reports, with receipt times."""
 
@@ -305,7 +313,7 @@ class BenchServer:
             def do_POST(self):
                 server.handle_post(self)
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd = QuietServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
         self.origin = "http://127.0.0.1:%d" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -698,6 +706,11 @@ def run_size_section(options, work, results):
         subprocess.run(["x86_64-w64-mingw32-strip", "-o", copy, exe], check=True)
         sizes["exe"] = os.path.getsize(copy)
         sizes["exeAsBuilt"] = os.path.getsize(exe)
+        # "No file beside it": what it imports must all be system libraries.
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True,
+                                 text=True, timeout=60).stdout
+        sizes["exeImports"] = sorted(set(name.lower() for name in
+                                         re.findall(r"DLL Name: (\S+)", headers)))
     config = os.path.join(options.build, "CPackConfig.cmake")
     if os.path.isfile(config):
         out = os.path.join(work, "package")
@@ -902,12 +915,15 @@ def figures_markdown(results):
     size = results.get("size")
     if size:
         lines += ["### Size (bytes)", "", "| file | bytes | MiB |", "|---|---:|---:|"]
-        for key, label in (("linux", "`build/linux/corvane`, stripped"),
+        for key, label in (("linux", "Linux program (`corvane`), stripped"),
                            ("exe", "`Corvane.exe`, stripped"),
                            ("exeAsBuilt", "`Corvane.exe` as built (linked with `-s`)"),
                            ("deb", "`%s`" % size.get("debName", ".deb"))):
             if key in size:
                 lines.append("| %s | %d | %.2f |" % (label, size[key], size[key] / 2**20))
+        if "exeImports" in size:
+            lines += ["", "`Corvane.exe` imports only " + ", ".join(size["exeImports"])
+                      + " (the C++ runtime is linked in; the WebView2 loader is found at run time)."]
         lines.append("")
     scaling = results.get("scaling")
     if scaling:
