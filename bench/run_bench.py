@@ -466,6 +466,13 @@ def start_once(instance, session, server, page, run, settle=SETTLE, timeout=WAIT
             frame_epoch_ms = report["timeOrigin"] + report["firstFrame"]
             result["firstFrameMs"] = frame_epoch_ms - started_real / 1e6
             result["reportMs"] = milliseconds(report["receivedNs"] - started)
+            # The page's own view, from its navigation start (timeOrigin).
+            result["page.timeOrigin"] = report["timeOrigin"] - started_real / 1e6
+            result["page.firstFrame"] = report["firstFrame"]
+            for name in ("responseEnd", "domContentLoadedEventEnd", "loadEventEnd"):
+                result["page." + name] = (report.get("navigation") or {}).get(name)
+            result["page.firstContentfulPaint"] = (report.get("paint") or {}).get(
+                "first-contentful-paint")
         for name, value in instance.marks().items():
             result["mark." + name] = milliseconds(value - started)
         if settle:
@@ -540,7 +547,9 @@ def start_summary(runs):
             ok = [r for r in chosen if "failed" not in r]
             entry = {"failed": len(chosen) - len(ok)}
             for key in ("firstFrameMs", "firstRequestMs", "mark.main", "mark.display",
-                        "mark.navigate"):
+                        "mark.navigate", "page.timeOrigin", "page.responseEnd",
+                        "page.domContentLoadedEventEnd", "page.loadEventEnd",
+                        "page.firstFrame", "page.firstContentfulPaint"):
                 entry[key] = summary([r.get(key) for r in ok])
             for key in ("Rss", "Pss", "Private"):
                 entry["memory." + key] = summary([r["memory"][key] / 1024 for r in ok
@@ -850,6 +859,19 @@ def figures_markdown(results):
         if all(a and b for a, b in own):
             lines += ["", "Corvane's own time before its first navigation request, beyond the bare "
                       "window's: **%.0f ms** fresh, **%.0f ms** warm." % tuple(a - b for a, b in own)]
+        lines += ["", "The same starts from the page's side, warm profile (ms, median): when the "
+                  "navigation began after process start (`timeOrigin`), then from there the "
+                  "response's end, `DOMContentLoaded`, the load event, the first frame and the first "
+                  "contentful paint where the engine reports one:", "",
+                  "| program | navigation start | response end | DOMContentLoaded | load | first frame "
+                  "| first contentful paint |", "|---|---:|---:|---:|---:|---:|---:|"]
+        for program in STARTED:
+            entry = table[program + "/warm"]
+            lines.append("| %s | %s |" % (program, " | ".join(
+                "%.0f" % median_of(entry, "page." + key) if median_of(entry, "page." + key)
+                is not None else "—" for key in ("timeOrigin", "responseEnd",
+                                                 "domContentLoadedEventEnd", "loadEventEnd",
+                                                 "firstFrame", "firstContentfulPaint"))))
         lines += ["", "### Memory of the whole process tree after load and 2 s settle "
                   "(MiB, median of the runs)", "",
                   "| program | profile | processes | RSS | PSS | private |",
