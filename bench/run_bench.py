@@ -447,11 +447,16 @@ def start_once(instance, session, server, page, run, settle=SETTLE, timeout=WAIT
     output = open(os.path.join(instance.folder, "output.txt"), "ab")
     started_real = time.time_ns()
     started = time.monotonic_ns()
-    process = subprocess.Popen(command, env=env, stdout=output, stderr=output,
-                               stdin=subprocess.DEVNULL, start_new_session=True,
-                               cwd=instance.folder)
-    output.close()
     result = {"program": instance.program, "run": run}
+    try:
+        process = subprocess.Popen(command, env=env, stdout=output, stderr=output,
+                                   stdin=subprocess.DEVNULL, start_new_session=True,
+                                   cwd=instance.folder)
+    except OSError as error:
+        result["failed"] = "cannot start %s: %s" % (command[0], error.strerror)
+        return result
+    finally:
+        output.close()
     try:
         got = server.wait_report(run, timeout, process)
         if got is None:
