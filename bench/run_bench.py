@@ -807,8 +807,8 @@ def cell(entry, key, digits=0):
     value = entry.get(key) if entry else None
     if not value:
         return "—"
-    spec = "%%.%df" % digits
-    return (spec + " (" + spec + "–" + spec + ")") % (value["median"], value["min"], value["max"])
+    pattern = "%%.%df" % digits
+    return (pattern + " (" + pattern + "–" + pattern + ")") % (value["median"], value["min"], value["max"])
 
 
 def median_of(entry, key):

@@ -664,11 +664,17 @@ def main():
     parser.add_argument("--default-server", default="", help="the build's default server")
     options, rest = parser.parse_known_args()
     options.corvane = os.path.abspath(options.corvane)
-    for tool in ("Xvfb", "xdotool", "xwininfo", "xprop"):
+    return run_suite("e2e", ("Xvfb", "xdotool", "xwininfo", "xprop"), rest)
+
+
+def run_suite(name, tools, rest):
+    """Runs this module's or the caller's tests once the tools are there."""
+    for tool in tools:
         if shutil.which(tool) is None:
-            print("e2e: %s is missing (scripts/setup.sh installs it)" % tool, file=sys.stderr)
+            print("%s: %s is missing (scripts/setup.sh installs it)" % (name, tool),
+                  file=sys.stderr)
             return 1
-    program = unittest.main(argv=[sys.argv[0], "-v"] + rest, exit=False)
+    program = unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + rest, exit=False)
     return 0 if program.result.wasSuccessful() else 1
 
 

@@ -16,10 +16,8 @@ Uses the Xvfb, test server and program runner of e2e_test.py.
 import argparse
 import json
 import os
-import shutil
 import sys
 import time
-import unittest
 
 import e2e_test
 from e2e_test import settings_text
@@ -136,12 +134,7 @@ def main():
     options, rest = parser.parse_known_args()
     options.corvane = os.path.abspath(options.corvane)
     e2e_test.options = options  # the program runner reads the path from there
-    for tool in ("Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            print("flood: %s is missing (scripts/setup.sh installs it)" % tool, file=sys.stderr)
-            return 1
-    program = unittest.main(argv=[sys.argv[0], "-v"] + rest, exit=False)
-    return 0 if program.result.wasSuccessful() else 1
+    return e2e_test.run_suite("flood", ("Xvfb", "xdotool"), rest)
 
 
 if __name__ == "__main__":

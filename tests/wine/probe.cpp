@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/wine/json_text.h"
+
 namespace {
 
 struct options {
@@ -39,22 +41,7 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
-std::string jsonString(const std::wstring& text) {
-  std::string out = "\"";
-  for (unsigned char c : utf8(text)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string jsonString(const std::wstring& text) { return jsonText(utf8(text)); }
 
 void report(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -148,9 +135,10 @@ std::string describeWindow(HWND window) {
 
 // ---------------------------------------------------------------- message box
 
-// The screen pixels of a rectangle, 32-bit BGRA rows from the top.
-std::vector<DWORD> screenPixels(const RECT& r) {
-  int width = r.right - r.left, height = r.bottom - r.top;
+// Runs draw on a 32-bit top-down bitmap compatible with the screen, then
+// returns its pixels, BGRA rows from the top.
+template <class Draw>
+std::vector<DWORD> bitmapPixels(int width, int height, Draw draw) {
   std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -159,7 +147,7 @@ std::vector<DWORD> screenPixels(const RECT& r) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  draw(screen, memory, static_cast<DWORD*>(bits));
   GdiFlush();
   std::copy_n(static_cast<DWORD*>(bits), pixels.size(), pixels.begin());
   SelectObject(memory, old);
@@ -169,25 +157,20 @@ std::vector<DWORD> screenPixels(const RECT& r) {
   return pixels;
 }
 
+// The screen pixels of a rectangle.
+std::vector<DWORD> screenPixels(const RECT& r) {
+  int width = r.right - r.left, height = r.bottom - r.top;
+  return bitmapPixels(width, height, [&](HDC screen, HDC memory, DWORD*) {
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  });
+}
+
 // A system icon drawn over a plain background, like the box's icon control.
 std::vector<DWORD> drawnIcon(LPCWSTR id, int width, int height, DWORD background) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height, background);
-  std::copy(pixels.begin(), pixels.end(), static_cast<DWORD*>(bits));
-  DrawIconEx(memory, 0, 0, LoadIconW(nullptr, id), 0, 0, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-  std::copy_n(static_cast<DWORD*>(bits), pixels.size(), pixels.begin());
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
+  return bitmapPixels(width, height, [&](HDC, HDC memory, DWORD* bits) {
+    std::fill_n(bits, static_cast<std::size_t>(width) * height, background);
+    DrawIconEx(memory, 0, 0, LoadIconW(nullptr, id), 0, 0, 0, nullptr, DI_NORMAL);
+  });
 }
 
 int channelDistance(DWORD a, DWORD b) {

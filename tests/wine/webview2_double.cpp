@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "shell/webview2/webview2.h"
+#include "tests/wine/json_text.h"
 
 using namespace webview2;
 
@@ -88,21 +89,7 @@ std::pair<std::string, bool> fileContent(const std::string& path) {
 }
 
 std::string jsonField(const std::optional<std::string>& field) {
-  if (!field) return "null";
-  std::string out = "\"";
-  for (unsigned char c : *field) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+  return field ? jsonText(*field) : "null";
 }
 
 // ------------------------------------------------------------------ the record
