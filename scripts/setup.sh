@@ -11,6 +11,7 @@ packages="
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   xvfb xdotool x11-utils imagemagick
+  bubblewrap xdg-dbus-proxy dbus-daemon python3-gi gir1.2-glib-2.0
   chromium epiphany-browser
   python3
   zlib1g-dev desktop-file-utils

@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "resources/icons.h"
+#include "shell/webkitgtk/browser_window.h"
 
 namespace {
 
@@ -82,14 +83,15 @@ std::string channelScript(const std::string& token) {
   return script;
 }
 
-int floorHalf(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
-
 struct gtkHost final : host {
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
   WebKitUserContentManager* Scripts = nullptr;
   GMainLoop* Loop = nullptr;
   std::string Token;
+  // The stored server's host, as this window was last sent there: what
+  // decides which new windows stay in the program.
+  std::string ServerHost;
   bool AutoFocus = true;
   std::atomic<bool> WakePending{false};
   GdkGeometry Limits{};
@@ -125,12 +127,13 @@ struct gtkHost final : host {
       Limits.max_height = height;
       LimitHints |= GDK_HINT_MAX_SIZE;
     }
-    gtk_window_set_geometry_hints(Window, nullptr, &Limits,
-                                  static_cast<GdkWindowHints>(LimitHints));
+    applySizeLimits(Window, Limits, LimitHints);
   }
 
   void navigate(const std::string& url) override {
-    if (View != nullptr) webkit_web_view_load_uri(View, url.c_str());
+    if (View == nullptr) return;
+    ServerHost = hostOfUrl(url.c_str());
+    webkit_web_view_load_uri(View, url.c_str());
   }
 
   // Without a base address the document is about:blank, which the bridge
@@ -204,13 +207,6 @@ struct gtkHost final : host {
     return TRUE;  // handled: no menu
   }
 
-  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                     gpointer) {
-    logLine(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                ? "the web process ended: it exceeded its memory limit"
-                : "the web process ended: it crashed");
-  }
-
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
@@ -240,19 +236,6 @@ struct gtkHost final : host {
   }
 };
 
-void placeOnPrimaryMonitor(GtkWindow* window, int width, int height) {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-  if (monitor == nullptr) return;
-  GdkRectangle area{};
-  gdk_monitor_get_geometry(monitor, &area);
-  // May be negative: on a small screen the window keeps its size and
-  // overhangs on both sides.
-  gtk_window_move(window, area.x + floorHalf(area.width - width),
-                  area.y + floorHalf(area.height - height));
-}
-
 // Its own context, so cache, cookies and local storage live in the profile
 // folder and nowhere else.
 WebKitWebContext* profileContext(const std::string& folder) {
@@ -265,6 +248,8 @@ WebKitWebContext* profileContext(const std::string& folder) {
                                                cookies.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(data);
+  requireWebSandbox(context);
+  attachDownloads(context);
   return context;
 }
 
@@ -323,8 +308,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   setWindowIcons(window->Window);
   // GTK sizes the window itself; a window manager's frame, where one is
   // drawn around it, comes on top.
-  gtk_window_set_default_size(window->Window, settings.Width, settings.Height);
-  placeOnPrimaryMonitor(window->Window, settings.Width, settings.Height);
+  fitWindowToScreen(window->Window, settings.Width, settings.Height, true);
   g_signal_connect(window->Window, "destroy", G_CALLBACK(&gtkHost::onDestroyed), window.get());
   g_signal_connect(window->Window, "notify::is-active", G_CALLBACK(&gtkHost::onActiveChanged),
                    window.get());
@@ -339,12 +323,16 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     return nullptr;
   }
   window->View = view;
-  gtk_container_add(GTK_CONTAINER(window->Window), GTK_WIDGET(view));
+  browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerHost);
   if (!settings.Debug) {
     g_signal_connect(view, "context-menu", G_CALLBACK(&gtkHost::onContextMenu), nullptr);
   }
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&gtkHost::onWebProcessTerminated),
-                   nullptr);
+  attachNewWindows(*parts);
+  attachLoadErrorPages(*parts);
+  attachCrashPage(*parts);
+  attachPermissionPrompts(*parts);
+  attachSafeClosing(*parts);
+  attachBrowserKeys(*parts);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;
   g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),

@@ -477,9 +477,9 @@ class EndToEnd(ProgramTestCase):
         geometry = subprocess.run(["xwininfo", "-display", self.xvfb.display, "-id",
                                    str(run.window)], capture_output=True, text=True,
                                   timeout=WAIT).stdout
-        # Centred on the 1280 x 800 screen: floor((1280 - 1360) / 2) = -40.
-        for line in ("Absolute upper-left X:  -40", "Absolute upper-left Y:  -30",
-                     "Width: 1360", "Height: 860"):
+        # 1360 x 860 does not fit the 1280 x 800 screen: capped to it, whole.
+        for line in ("Absolute upper-left X:  0", "Absolute upper-left Y:  0",
+                     "Width: 1280", "Height: 800"):
             self.assertIn(line, geometry)
 
         # Set right after the window appears.

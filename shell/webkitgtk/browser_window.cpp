@@ -1,0 +1,70 @@
+// The layout every window of the program shares: bars above the page, the
+// page filling the rest, notices floating over its lower right corner.
+#include "shell/webkitgtk/browser_window.h"
+
+namespace {
+
+constexpr const char* recordKey = "corvane-browser-window";
+
+void freeRecord(gpointer record) { delete static_cast<browserWindow*>(record); }
+
+}  // namespace
+
+browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool isMain,
+                                 std::string* serverHost) {
+  auto* record = new browserWindow;
+  record->Window = window;
+  record->View = view;
+  record->IsMain = isMain;
+  record->ServerHost = serverHost;
+
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* overlay = gtk_overlay_new();
+  GtkWidget* notices = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_widget_set_halign(notices, GTK_ALIGN_END);
+  gtk_widget_set_valign(notices, GTK_ALIGN_END);
+  gtk_widget_set_margin_end(notices, 12);
+  gtk_widget_set_margin_bottom(notices, 12);
+  gtk_widget_set_no_show_all(notices, TRUE);  // shown while it holds a notice
+
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), notices);
+  gtk_box_pack_start(GTK_BOX(column), bars, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), overlay, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), column);
+  gtk_widget_show(bars);
+  gtk_widget_show(overlay);
+  gtk_widget_show(column);
+
+  record->Bars = GTK_BOX(bars);
+  record->Notices = GTK_BOX(notices);
+  g_object_set_data_full(G_OBJECT(window), recordKey, record, &freeRecord);
+  return record;
+}
+
+browserWindow* browserWindowOf(GtkWidget* anyWidgetInside) {
+  if (anyWidgetInside == nullptr) return nullptr;
+  GtkWidget* top = gtk_widget_get_toplevel(anyWidgetInside);
+  if (top == nullptr || !GTK_IS_WINDOW(top)) return nullptr;
+  return static_cast<browserWindow*>(g_object_get_data(G_OBJECT(top), recordKey));
+}
+
+browserWindow* browserWindowOfView(WebKitWebView* view) {
+  return browserWindowOf(GTK_WIDGET(view));
+}
+
+std::string hostOfUrl(const char* url) {
+  if (url == nullptr) return std::string();
+  GUri* parsed = g_uri_parse(url, G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return std::string();
+  const char* host = g_uri_get_host(parsed);
+  std::string result;
+  if (host != nullptr) {
+    gchar* lower = g_ascii_strdown(host, -1);
+    result = lower;
+    g_free(lower);
+  }
+  g_uri_unref(parsed);
+  return result;
+}

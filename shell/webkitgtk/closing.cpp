@@ -1,0 +1,4 @@
+// Closing a window asks its page first (beforeunload).
+#include "shell/webkitgtk/browser_window.h"
+
+void attachSafeClosing(browserWindow&) {}

@@ -1,0 +1,67 @@
+// WebKit's web process sandbox: bubblewrap puts each web process in its own
+// namespaces with a read-only view of the system, and xdg-dbus-proxy filters
+// what it may say on the session bus. Remote content is never shown without
+// it: when the sandbox cannot start, the run ends and says why.
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/log.h"
+#include "shell/host.h"
+#include "shell/webkitgtk/browser_window.h"
+
+namespace {
+
+// The helpers at the paths WebKit itself was built to run them from.
+constexpr const char* bubblewrapPath = "/usr/bin/bwrap";
+constexpr const char* dbusProxyPath = "/usr/bin/xdg-dbus-proxy";
+
+constexpr const char* sandboxMissingText =
+    "无法启动网页内容沙箱，Corvane 不会在没有沙箱的情况下显示网页。\n"
+    "请安装 bubblewrap 和 xdg-dbus-proxy 后再打开。\n"
+    "\n"
+    "The web content sandbox cannot be started, and Corvane does not show web pages without it.\n"
+    "Install bubblewrap and xdg-dbus-proxy, then open Corvane again.";
+
+// Empty when bubblewrap can make the namespaces WebKit asks for; else why not.
+std::string sandboxProblem() {
+  for (const char* helper : {bubblewrapPath, dbusProxyPath}) {
+    if (access(helper, X_OK) != 0) return std::string(helper) + " is missing";
+  }
+  // The namespaces of a web process; failing here (no user namespaces, a
+  // seccomp policy, a broken install) would otherwise show as a page that
+  // never loads.
+  const char* trial[] = {bubblewrapPath, "--unshare-pid", "--unshare-ipc", "--unshare-uts",
+                         "--unshare-net", "--unshare-user-try", "--die-with-parent",
+                         "--ro-bind", "/", "/", "--proc", "/proc", "--", "/bin/true", nullptr};
+  gint status = 0;
+  gchar* errors = nullptr;
+  GError* error = nullptr;
+  bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(trial), nullptr,
+                          G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &errors,
+                          &status, &error);
+  std::string problem;
+  if (!ran) {
+    problem = std::string("bwrap cannot be run: ") + error->message;
+    g_error_free(error);
+  } else if (!g_spawn_check_wait_status(status, nullptr)) {
+    std::string said = errors != nullptr ? g_strstrip(errors) : "";
+    problem = "bwrap cannot make the sandbox" + (said.empty() ? "" : ": " + said);
+  }
+  g_free(errors);
+  return problem;
+}
+
+}  // namespace
+
+void requireWebSandbox(WebKitWebContext* context) {
+  std::string problem = sandboxProblem();
+  if (!problem.empty()) {
+    logLine("cannot start the web content sandbox: " + problem);
+    messageBox("Corvane", sandboxMissingText);
+    std::exit(1);
+  }
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+}
