@@ -68,3 +68,12 @@ std::string hostOfUrl(const char* url) {
   g_uri_unref(parsed);
   return result;
 }
+
+void attachWindowConcerns(browserWindow& window) {
+  attachNewWindows(window);
+  attachLoadErrorPages(window);
+  attachCrashPage(window);
+  attachPermissionPrompts(window);
+  attachSafeClosing(window);
+  attachBrowserKeys(window);
+}

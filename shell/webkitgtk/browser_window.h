@@ -44,6 +44,10 @@ void fitWindowToScreen(GtkWindow* window, int width, int height, bool centre);
 // The size hints, with a minimum no larger than the work area.
 void applySizeLimits(GtkWindow* window, GdkGeometry limits, int hints);
 
+// Attaches every concern below that belongs to a window, to the main
+// window and to each popup alike.
+void attachWindowConcerns(browserWindow& window);
+
 // The concerns, each in its own file, attached to every window (main and
 // popups) or to the context once.
 void attachNewWindows(browserWindow& window);           // new_windows.cpp

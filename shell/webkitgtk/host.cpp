@@ -327,12 +327,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   if (!settings.Debug) {
     g_signal_connect(view, "context-menu", G_CALLBACK(&gtkHost::onContextMenu), nullptr);
   }
-  attachNewWindows(*parts);
-  attachLoadErrorPages(*parts);
-  attachCrashPage(*parts);
-  attachPermissionPrompts(*parts);
-  attachSafeClosing(*parts);
-  attachBrowserKeys(*parts);
+  attachWindowConcerns(*parts);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;
   g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),
