@@ -61,7 +61,10 @@ PROGRAMS = ("corvane", "chromium", "epiphany")
 # Not a peer: the least a WebKitGTK program does (webkit_start_probe), to
 # tell Corvane's own start-up cost from the engine's.
 BARE = "bare"
-STARTED = PROGRAMS + (BARE,)
+# Not a peer either: Corvane with WebKit's web process sandbox switched off
+# by WebKit's own override, to tell what the sandbox costs. Only here.
+UNSANDBOXED = "unsandboxed"
+STARTED = PROGRAMS + (BARE, UNSANDBOXED)
 SECTIONS = ("start", "bridge", "wine", "size", "scaling")
 
 # The test double loader completes each asynchronous step from a timer of this period.
@@ -394,7 +397,9 @@ class Instance:
 
     def command(self, url, session):
         env = session.program_environment(self.home)
-        if self.program == "corvane":
+        if self.program in ("corvane", UNSANDBOXED):
+            if self.program == UNSANDBOXED:
+                env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
             data = os.path.join(self.folder, "CorvaneApp")
             os.makedirs(data, exist_ok=True)
             with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
@@ -835,7 +840,8 @@ def figures_markdown(results):
         names = {"corvane": "Corvane, Linux host (`corvane`)",
                  "chromium": "`chromium --app=URL`",
                  "epiphany": "`epiphany --application-mode`",
-                 BARE: "bare WebKitGTK window (`webkit_start_probe`), not a peer"}
+                 BARE: "bare WebKitGTK window (`webkit_start_probe`), not a peer",
+                 UNSANDBOXED: "Corvane without the web process sandbox, not a peer"}
         for program in STARTED:
             fresh, warm = table[program + "/fresh"], table[program + "/warm"]
             failed = fresh["failed"] + warm["failed"]
@@ -849,6 +855,12 @@ def figures_markdown(results):
                 median_of(table["corvane/" + mode], key),
                 [median_of(table[p + "/" + mode], key) for p in ("chromium", "epiphany")])
                 for mode in ("fresh", "warm")]))
+        lines += ["", "| Corvane ÷ Corvane without the sandbox | fresh | warm |", "|---|---:|---:|"]
+        for key, label in (("firstFrameMs", "first frame"), ("firstRequestMs", "first request"),
+                           ("memory.Pss", "whole-tree PSS"), ("memory.Private", "whole-tree private")):
+            lines.append("| %s | %s | %s |" % (label, *[ratio_text(
+                median_of(table["corvane/" + mode], key),
+                [median_of(table[UNSANDBOXED + "/" + mode], key)]) for mode in ("fresh", "warm")]))
         lines += ["", "Steps of the Linux program and of the bare WebKitGTK window (ms from process "
                   "start, median (min–max)), from the preloaded marks:", "",
                   "| step | Corvane, fresh | Corvane, warm | bare, fresh | bare, warm |",

@@ -63,7 +63,7 @@ class DebianPackageTest(unittest.TestCase):
             ("Version", "1.1.1"),
             ("Architecture", architecture),
             ("Maintainer", "Corvane developers <dev@corvane.dev>"),
-            ("Depends", "libwebkit2gtk-4.1-0, libgtk-3-0"),
+            ("Depends", "libwebkit2gtk-4.1-0, libgtk-3-0, bubblewrap, xdg-dbus-proxy"),
             ("Section", "web"),
         ]
         for field, value in expected:

@@ -34,9 +34,11 @@ browserWindow* browserWindowOfView(WebKitWebView* view);
 // The host of an address, in ASCII lower case; empty when it has none.
 std::string hostOfUrl(const char* url);
 
-// The engine's web process sandbox, on the context before its first view;
-// ends the run, saying why, when the sandbox cannot be used.
-void requireWebSandbox(WebKitWebContext* context);
+// The engine's web process sandbox: checked before any window shows, ending
+// the run and saying why when it cannot be used; then switched on for the
+// context before its first view.
+void requireWebSandbox();
+void enableWebSandbox(WebKitWebContext* context);
 
 // Size and position within the work area of the monitor the window is on
 // (screen_fit.cpp).

@@ -248,7 +248,7 @@ WebKitWebContext* profileContext(const std::string& folder) {
                                                cookies.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(data);
-  requireWebSandbox(context);
+  enableWebSandbox(context);
   attachDownloads(context);
   return context;
 }
@@ -298,6 +298,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     logLine("cannot open a display: set DISPLAY or WAYLAND_DISPLAY");
     std::exit(1);
   }
+  requireWebSandbox();
   auto window = std::make_unique<gtkHost>();
   window->Loop = g_main_loop_new(nullptr, FALSE);
   window->AutoFocus = settings.AutoFocus;

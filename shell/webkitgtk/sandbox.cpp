@@ -56,12 +56,14 @@ std::string sandboxProblem() {
 
 }  // namespace
 
-void requireWebSandbox(WebKitWebContext* context) {
+void requireWebSandbox() {
   std::string problem = sandboxProblem();
-  if (!problem.empty()) {
-    logLine("cannot start the web content sandbox: " + problem);
-    messageBox("Corvane", sandboxMissingText);
-    std::exit(1);
-  }
+  if (problem.empty()) return;
+  logLine("cannot start the web content sandbox: " + problem);
+  messageBox("Corvane", sandboxMissingText);
+  std::exit(1);
+}
+
+void enableWebSandbox(WebKitWebContext* context) {
   webkit_web_context_set_sandbox_enabled(context, TRUE);
 }

@@ -327,8 +327,10 @@ class Corvane:
         self.display = display
         self.appdata = appdata
         self.log_path = os.path.join(appdata, "stderr.log")
+        # Every run keeps WebKit's web process sandbox: its override is dropped.
         env = {key: value for key, value in os.environ.items()
-               if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS")}
+               if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                              "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")}
         home = os.path.join(scratch, "home")
         env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
                    NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
