@@ -17,9 +17,9 @@ int sideForPopup(int requested, int fallback) {
 
 newWindowPlace placeForNewWindow(bool linkClicked, std::string_view targetHost,
                                  std::string_view serverHost) {
-  if (!linkClicked) return newWindowPlace::popup;
+  if (!linkClicked) return newWindowPlace::linkedPopup;
   bool onServer = !serverHost.empty() && targetHost == serverHost;
-  return onServer ? newWindowPlace::popup : newWindowPlace::defaultBrowser;
+  return onServer ? newWindowPlace::separatePopup : newWindowPlace::defaultBrowser;
 }
 
 bool mayHandToDefaultProgram(std::string_view lowerCaseScheme) {

@@ -12,13 +12,15 @@
 inline constexpr int popupLimit = 12;
 
 enum class newWindowPlace {
-  popup,           // a window of ours, linked to its opener
+  linkedPopup,     // a window of ours that its opener can talk to
+  separatePopup,   // a window of ours on its own: no opener, no page functions
   defaultBrowser,  // handed to the user's browser; no window of ours
 };
 
-// A link asking for a new window stays in the program while it leads to
-// the stored server's host; window.open always gets a popup of ours, since
-// a sign-in page on another host needs its opener.
+// window.open always gets a linked popup of ours, since a sign-in page on
+// another host needs its opener. A link asking for a new window stays in
+// the program while it leads to the stored server's host, in a window of
+// its own, as a browser opens such a link without an opener.
 newWindowPlace placeForNewWindow(bool linkClicked, std::string_view targetHost,
                                  std::string_view serverHost);
 

@@ -13,7 +13,7 @@ TEST(NewWindowRules, a_link_leaves_for_the_default_browser_unless_it_stays_on_th
     newWindowPlace Expected;
   };
   const placeCase cases[] = {
-      {"link on the server", true, "127.0.0.1", "127.0.0.1", newWindowPlace::popup},
+      {"link on the server", true, "127.0.0.1", "127.0.0.1", newWindowPlace::separatePopup},
       {"link to another host", true, "localhost", "127.0.0.1", newWindowPlace::defaultBrowser},
       {"link to a sub-domain", true, "a.example.com", "example.com",
        newWindowPlace::defaultBrowser},
@@ -24,9 +24,9 @@ TEST(NewWindowRules, a_link_leaves_for_the_default_browser_unless_it_stays_on_th
       {"no server yet", true, "", "", newWindowPlace::defaultBrowser},
       {"no server yet, link with a host", true, "example.com", "", newWindowPlace::defaultBrowser},
       {"window.open to another host", false, "login.example.net", "example.com",
-       newWindowPlace::popup},
-      {"window.open without an address", false, "", "example.com", newWindowPlace::popup},
-      {"window.open before any server", false, "example.com", "", newWindowPlace::popup},
+       newWindowPlace::linkedPopup},
+      {"window.open without an address", false, "", "example.com", newWindowPlace::linkedPopup},
+      {"window.open before any server", false, "example.com", "", newWindowPlace::linkedPopup},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);

@@ -1,7 +1,7 @@
 // New windows asked for by a page: popups of our own, or the default browser.
-// A popup shares the opener's web process, profile and settings, so
-// window.opener and postMessage work both ways, but it has a script set of
-// its own that is empty: the page functions stay with the main window.
+// Every popup shares the main window's profile and settings; one opened by
+// window.open also shares its opener's web process, so window.opener and
+// postMessage work both ways.
 #include <string>
 
 #include "base/log.h"
@@ -79,37 +79,54 @@ gboolean onPopupContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKi
   return TRUE;  // handled: no menu, as in the main window
 }
 
-// Sized as the page asked (window.open's width and height), within the
-// work area, centred on it: a page does not place windows off screen.
+void showPopup(browserWindow& popup, int askedWidth, int askedHeight) {
+  popupSize size = sizeForPopup(askedWidth, askedHeight);
+  fitWindowToScreen(popup.Window, size.Width, size.Height, true);
+  gtk_widget_show(GTK_WIDGET(popup.View));
+  gtk_window_present(popup.Window);
+  gtk_widget_grab_focus(GTK_WIDGET(popup.View));
+}
+
+// Sized as the page asked (window.open's width and height; WebKit gives
+// the opener's size where it asked none), within the work area, centred
+// on it: a page does not place windows off screen.
 void onPopupReadyToShow(WebKitWebView* view, gpointer) {
   browserWindow* popup = browserWindowOfView(view);
   if (popup == nullptr) return;
   GdkRectangle asked{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &asked);
-  popupSize size = sizeForPopup(asked.width, asked.height);
-  fitWindowToScreen(popup->Window, size.Width, size.Height, true);
-  gtk_widget_show(GTK_WIDGET(view));
-  gtk_window_present(popup->Window);
-  gtk_widget_grab_focus(GTK_WIDGET(view));
+  showPopup(*popup, asked.width, asked.height);
 }
 
-WebKitWebView* makePopupView(WebKitWebView* opener) {
-  // Its own, empty, script set: no channel, no page functions.
-  WebKitUserContentManager* noScripts = webkit_user_content_manager_new();
-  GObject* made =
-      G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
-                            noScripts, "settings", webkit_web_view_get_settings(opener), nullptr));
-  g_object_unref(noScripts);
+WebKitWebView* asWebView(GObject* made) {
   if (made == nullptr || !WEBKIT_IS_WEB_VIEW(made)) return nullptr;
   return WEBKIT_WEB_VIEW(made);
 }
 
-WebKitWebView* openPopup(browserWindow& opener) {
-  WebKitWebView* view = makePopupView(opener.View);
-  if (view == nullptr) {
-    logLine("cannot make a view for a new window");
-    return nullptr;
-  }
+// In the opener's web process, so window.opener and postMessage reach it.
+// WebKit gives such a view the opener's user content whatever view is
+// asked for (a view built outside the configuration it passes on "create"
+// ends the program on an assertion), so this popup has the opener's
+// scripts: the page functions answer it only where the page's host is
+// the server's, as for any page.
+WebKitWebView* makeLinkedView(WebKitWebView* opener) {
+  return asWebView(G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
+                                         webkit_web_view_get_settings(opener), nullptr)));
+}
+
+// The same profile and settings, but a process and an empty script set of
+// its own: no channel to the host, no page functions, no opener.
+WebKitWebView* makeSeparateView(WebKitWebView* opener) {
+  WebKitUserContentManager* noScripts = webkit_user_content_manager_new();
+  GObject* made =
+      G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                            webkit_web_view_get_context(opener), "user-content-manager", noScripts,
+                            "settings", webkit_web_view_get_settings(opener), nullptr));
+  g_object_unref(noScripts);
+  return asWebView(made);
+}
+
+browserWindow* makePopupWindow(browserWindow& opener, WebKitWebView* view) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, displayName);
   GList* icons = gtk_window_get_icon_list(opener.Window);
@@ -123,20 +140,48 @@ WebKitWebView* openPopup(browserWindow& opener) {
     g_signal_connect(view, "context-menu", G_CALLBACK(&onPopupContextMenu), nullptr);
   }
   g_signal_connect(view, "notify::title", G_CALLBACK(&onPopupTitleChanged), window);
-  g_signal_connect(view, "ready-to-show", G_CALLBACK(&onPopupReadyToShow), nullptr);
   attachWindowConcerns(*popup);
-  return view;
+  return popup;
+}
+
+// WebKit loads the page into the view and asks to show it when it is ready.
+GtkWidget* openLinkedPopup(browserWindow& opener) {
+  WebKitWebView* view = makeLinkedView(opener.View);
+  if (view == nullptr) {
+    logLine("cannot make a view for a new window");
+    return nullptr;
+  }
+  makePopupWindow(opener, view);
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(&onPopupReadyToShow), nullptr);
+  return GTK_WIDGET(view);
+}
+
+// A link's page, loaded here; WebKit opens nothing itself.
+void openSeparatePopup(browserWindow& opener, WebKitURIRequest* request) {
+  WebKitWebView* view = makeSeparateView(opener.View);
+  if (view == nullptr) {
+    logLine("cannot make a view for a new window");
+    return;
+  }
+  browserWindow* popup = makePopupWindow(opener, view);
+  // The opener's size, as WebKit gives a window.open that asks none.
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(opener.Window, &width, &height);
+  showPopup(*popup, width, height);
+  webkit_web_view_load_request(view, request);
 }
 
 GtkWidget* onCreateRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
   browserWindow* opener = browserWindowOfView(view);
   if (opener == nullptr) return nullptr;
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
   bool linkClicked =
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   std::string serverHost = opener->ServerHost != nullptr ? *opener->ServerHost : std::string();
-  if (placeForNewWindow(linkClicked, hostOfUrl(uri), serverHost) ==
-      newWindowPlace::defaultBrowser) {
+  newWindowPlace place = placeForNewWindow(linkClicked, hostOfUrl(uri), serverHost);
+  if (place == newWindowPlace::defaultBrowser) {
     openInDefaultProgram(uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
     return nullptr;
   }
@@ -144,8 +189,11 @@ GtkWidget* onCreateRequested(WebKitWebView* view, WebKitNavigationAction* action
     refusePopup();
     return nullptr;  // window.open gives null
   }
-  WebKitWebView* popup = openPopup(*opener);
-  return popup != nullptr ? GTK_WIDGET(popup) : nullptr;
+  if (place == newWindowPlace::separatePopup) {
+    openSeparatePopup(*opener, request);
+    return nullptr;
+  }
+  return openLinkedPopup(*opener);
 }
 
 }  // namespace
