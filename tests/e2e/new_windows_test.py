@@ -207,8 +207,10 @@ class NewWindows(e2e_test.ProgramTestCase):
         # Only that one: the other links opened no window of ours and
         # loaded nothing here.
         self.assertEqual(self.windows(run), sorted([run.window, popup]))
+        # The page's own click on a link at its start went nowhere either.
         self.assertEqual(self.browser_addresses(), [away])
-        self.assertEqual(self.server.count_requests("/e2e/popupaway?from=link"), 0)
+        for address in ("/e2e/popupaway?from=link", "/e2e/popupaway?from=script"):
+            self.assertEqual(self.server.count_requests(address), 0)
         self.close(run)  # with the popup still open
 
     def test_a_page_opening_windows_in_a_loop_gets_a_bounded_number(self):
