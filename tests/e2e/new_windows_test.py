@@ -94,12 +94,15 @@ class NewWindows(e2e_test.ProgramTestCase):
         return [window for window in self.windows(run) if window != run.window]
 
     def wait_popups(self, run, count):
-        return wait_for(lambda: (lambda found: found if len(found) == count else None)(
-            self.popups(run)), "%d popup windows" % count)
+        """The popups once there are that many."""
+        def found():
+            popups = self.popups(run)
+            return popups if len(popups) == count else None
+        return wait_for(found, "%d popup windows" % count)
 
-    def click(self, run, x, y, window=None):
-        run.xdotool("mousemove", "--window", str(window or run.window), str(x), str(y),
-                    "click", "1")
+    def click(self, run, x, y):
+        """A real click at a point of the main window."""
+        run.xdotool("mousemove", "--window", str(run.window), str(x), str(y), "click", "1")
 
     def geometry(self, window):
         text = subprocess.run(["xwininfo", "-display", self.xvfb.display, "-id", str(window)],
