@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""New windows of the real Linux program: popups and the default browser.
+
+A page's window.open opens a popup window of ours, linked to its opener and
+without the page functions; a target=_blank link off the server's host goes
+to the user's default browser (here a stub that records the address it was
+given), one on the server's host to a popup of ours; a page opening windows
+in a loop gets no more than POPUP_LIMIT of them. Uses the Xvfb, test server
+and program runner of e2e_test.py; every click is a real one from xdotool.
+
+    new_windows_test.py --corvane build/linux/corvane [unittest args]
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import urllib.parse
+
+import e2e_test
+from e2e_test import WAIT, request_close, wait_for
+
+# Mirrors popupLimit in shell/webkitgtk/new_window_rules.h.
+POPUP_LIMIT = 12
+
+REFUSED_FIRST = re.compile(r"refused a new window: ")
+REFUSED_MORE = re.compile(r"refused (\d+) more new windows: ")
+
+STUB_BROWSER = """#!/bin/sh
+# The default browser of the test runs: records what it was asked to open.
+printf '%s\\n' "$*" >> "{record}"
+"""
+
+STUB_DESKTOP = """[Desktop Entry]
+Type=Application
+Name=Corvane test browser
+Exec={script} %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+NoDisplay=true
+"""
+
+MIMEAPPS = """[Default Applications]
+x-scheme-handler/http=corvane-test-browser.desktop
+x-scheme-handler/https=corvane-test-browser.desktop
+"""
+
+options = None
+
+
+def write(path, text, mode=0o644):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(text)
+    os.chmod(path, mode)
+
+
+class NewWindows(e2e_test.ProgramTestCase):
+    scratch_prefix = "corvane-new-windows-"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The program's HOME, XDG_DATA_HOME and XDG_CONFIG_HOME (see
+        # e2e_test.Corvane): the stub is the default browser there.
+        home = os.path.join(cls.scratch, "home")
+        cls.browser_record = os.path.join(cls.scratch, "browser-addresses.txt")
+        script = os.path.join(cls.scratch, "test-browser.sh")
+        write(script, STUB_BROWSER.format(record=cls.browser_record), 0o755)
+        write(os.path.join(home, "data", "applications", "corvane-test-browser.desktop"),
+              STUB_DESKTOP.format(script=script))
+        write(os.path.join(home, "config", "mimeapps.list"), MIMEAPPS)
+
+    def setUp(self):
+        super().setUp()
+        if os.path.exists(self.browser_record):
+            os.remove(self.browser_record)
+
+    def browser_addresses(self):
+        try:
+            with open(self.browser_record, encoding="utf-8") as file:
+                return file.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def windows(self, run):
+        """The program's windows on screen."""
+        found = run.xdotool("search", "--onlyvisible", "--pid", str(run.process.pid),
+                            "--name", ".", check=False)
+        return sorted(int(line) for line in found.split())
+
+    def popups(self, run):
+        return [window for window in self.windows(run) if window != run.window]
+
+    def wait_popups(self, run, count):
+        """The popups once there are that many."""
+        def found():
+            popups = self.popups(run)
+            return popups if len(popups) == count else None
+        return wait_for(found, "%d popup windows" % count)
+
+    def click(self, run, x, y):
+        """A real click at a point of the main window."""
+        run.xdotool("mousemove", "--window", str(run.window), str(x), str(y), "click", "1")
+
+    def geometry(self, window):
+        text = subprocess.run(["xwininfo", "-display", self.xvfb.display, "-id", str(window)],
+                              capture_output=True, text=True, timeout=WAIT).stdout
+        width = int(re.search(r"Width: (\d+)", text).group(1))
+        height = int(re.search(r"Height: (\d+)", text).group(1))
+        return width, height
+
+    def title(self, run, window):
+        return run.xdotool("getwindowname", str(window), check=False).rstrip("\n")
+
+    def refusals(self, run):
+        """How many new windows the log says were refused."""
+        log = run.log()
+        return len(REFUSED_FIRST.findall(log)) + sum(int(n) for n in REFUSED_MORE.findall(log))
+
+    def test_a_sign_in_popup_talks_with_its_opener_and_closes_itself(self):
+        stored = self.server.same + "/e2e/signin"
+        self.store(stored)
+        run = self.start()
+        self.server.wait_report("signin-ready")
+        self.click(run, 640, 400)
+        self.assertEqual(self.server.wait_report("signin-opened")["opened"], True)
+
+        opener = self.server.wait_report("signin-opener")
+        self.assertEqual(opener["origin"], self.server.foreign)
+        self.assertEqual(opener["data"]["hello"], "signed in")
+        self.assertTrue(opener["fromPopup"])
+        provider = self.server.wait_report("signin-provider")
+        self.assertEqual(provider["href"], self.server.foreign + "/e2e/signinprovider")
+        self.assertEqual(provider["origin"], self.server.same)
+        self.assertEqual(provider["data"], {"answer": "welcome",
+                                            "nonce": opener["data"]["nonce"]})
+        self.assertTrue(provider["fromOpener"])
+        # WebKit gives a popup linked to its opener the opener's scripts; a
+        # page of another host is refused the page functions all the same.
+        if provider["seen"]["save"] == "function":
+            wait_for(lambda: "refused a page call from " + self.server.foreign in run.log(),
+                     "the popup's call to be refused")
+        self.assertEqual(self.stored(), e2e_test.settings_text(stored))
+
+        # window.close() took the popup away; the main window stays.
+        wait_for(lambda: self.popups(run) == [], "the popup to close")
+        self.assertEqual(self.windows(run), [run.window])
+        self.close(run)
+
+    def test_a_popup_takes_its_size_and_title_and_closes_alone(self):
+        # (label, window.open features, page title, size, window title);
+        # the screen is 1280 x 800 and no window manager takes any of it.
+        opener_size = (1000, 700)
+        cases = [
+            ("asked size", "width=480,height=360", "弹出 / Popup", (480, 360), "弹出 / Popup"),
+            ("no size: the opener's", "", "", opener_size, "Corvane"),
+            ("larger than the screen", "width=3000,height=2000", "<b>&amp;</b>",
+             (1280, 800), "<b>&amp;</b>"),
+            ("smaller than any page", "width=20,height=10", "tiny", (100, 100), "tiny"),
+        ]
+        wanted = [{"features": features, "title": title} for _, features, title, _, _ in cases]
+        self.store(self.server.same + "/e2e/popupopener?" +
+                   urllib.parse.urlencode({"cases": json.dumps(wanted)}))
+        run = self.start()
+        self.server.wait_report("popup-opener-ready")
+        run.xdotool("windowsize", str(run.window), *map(str, opener_size))
+        wait_for(lambda: self.geometry(run.window) == opener_size, "the smaller main window")
+        for number, (label, _, _, size, title) in enumerate(cases):
+            with self.subTest(label):
+                self.click(run, 640, 400)
+                where = lambda report: report["number"] == number
+                self.assertTrue(self.server.wait_report("popup-opened", where=where)["opened"])
+                self.server.wait_report("popup-sized", where=where)
+                popup = self.wait_popups(run, 1)[0]
+                wait_for(lambda: self.title(run, popup) == title, "the title %r" % title)
+                self.assertEqual(self.geometry(popup), size)
+                # The close box closes the popup only.
+                request_close(self.xvfb.display, popup)
+                wait_for(lambda: self.popups(run) == [], "the popup to close")
+                self.assertEqual(self.windows(run), [run.window])
+        self.close(run)
+
+    def test_a_link_off_the_server_goes_to_the_default_browser(self):
+        self.store(self.server.same + "/e2e/popuplinks")
+        run = self.start()
+        self.server.wait_report("popup-links-ready")
+        bands = {"away": 133, "odd": 400, "near": 666}
+
+        # A scheme that could start any program is not handed out.
+        self.click(run, 640, bands["odd"])
+        wait_for(lambda: 'scheme "corvane-test" is not allowed' in run.log(), "the refusal")
+
+        self.click(run, 640, bands["away"])
+        away = self.server.foreign + "/e2e/popupaway?from=link"
+        wait_for(lambda: self.browser_addresses() == [away], "the default browser")
+
+        # One on the server's host opens a window of ours, on its own.
+        self.click(run, 640, bands["near"])
+        near = self.server.wait_report("popup-near")
+        self.assertEqual(near["href"], self.server.same + "/e2e/popupnear?from=link")
+        self.assertFalse(near["hasOpener"])
+        self.assertEqual(near["seen"], {name: "undefined" for name in (
+            "save", "change", "marker", "webview", "invoke", "handler")})
+        popup = self.wait_popups(run, 1)[0]
+        wait_for(lambda: self.title(run, popup) == "本站 / Near", "the popup's title")
+        self.assertEqual(self.geometry(popup), self.geometry(run.window))
+
+        # Only that one: the other links opened no window of ours and
+        # loaded nothing here.
+        self.assertEqual(self.windows(run), sorted([run.window, popup]))
+        # The page's own click on a link at its start went nowhere either.
+        self.assertEqual(self.browser_addresses(), [away])
+        for address in ("/e2e/popupaway?from=link", "/e2e/popupaway?from=script"):
+            self.assertEqual(self.server.count_requests(address), 0)
+        self.close(run)  # with the popup still open
+
+    def test_a_page_opening_windows_in_a_loop_gets_a_bounded_number(self):
+        self.store(self.server.same + "/e2e/popupflood")
+        run = self.start()
+        self.server.wait_report("popup-flood-ready")
+        # Clicks land in the main window's corner, clear of the centred popups.
+        self.click(run, 100, 100)
+        first = self.server.wait_report("popup-flood", where=lambda r: r["round"] == 1)
+        self.assertEqual(first["opened"], POPUP_LIMIT)
+        self.wait_popups(run, POPUP_LIMIT)
+        wait_for(lambda: self.refusals(run) == 100 - POPUP_LIMIT, "the refusals in the log")
+
+        # Still answering: the next flood gets nothing while all are open...
+        self.click(run, 100, 100)
+        second = self.server.wait_report("popup-flood", where=lambda r: r["round"] == 2)
+        self.assertEqual(second["opened"], 0)
+        wait_for(lambda: self.refusals(run) == 200 - POPUP_LIMIT, "the refusals in the log")
+        # ...and one closed makes room for exactly one.
+        request_close(self.xvfb.display, self.popups(run)[0])
+        self.wait_popups(run, POPUP_LIMIT - 1)
+        self.click(run, 100, 100)
+        third = self.server.wait_report("popup-flood", where=lambda r: r["round"] == 3)
+        self.assertEqual(third["opened"], 1)
+        self.wait_popups(run, POPUP_LIMIT)
+        self.assertEqual(len(self.windows(run)), POPUP_LIMIT + 1)
+        self.assertNotIn("the web process ended", run.log())
+        self.close(run)  # every popup still open
+
+
+def main():
+    global options
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--corvane", required=True, help="the program to test")
+    options, rest = parser.parse_known_args()
+    options.corvane = os.path.abspath(options.corvane)
+    e2e_test.options = options  # the program runner reads the path from there
+    return e2e_test.run_suite("new_windows", ("Xvfb", "xdotool", "xwininfo"), rest)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
