@@ -144,10 +144,16 @@ struct gtkHost final : host {
 
   // Like WebView2's document-created scripts, a user script added now runs
   // from the next document on, not in the one already loaded.
+  //
+  // WebKit runs the main view's user scripts in every popup it opens, whose
+  // view must share the opener's process; a popup has an opener from its
+  // first line on, the main window never, so the scripts stand aside there
+  // and popups get no page functions.
   void addDocumentCreationScript(const std::string& script) override {
     if (Scripts == nullptr) return;
+    std::string mainWindowOnly = "if (!window.opener) {\n" + script + "\n}";
     WebKitUserScript* userScript =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(mainWindowOnly.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(Scripts, userScript);
     webkit_user_script_unref(userScript);

@@ -137,11 +137,11 @@ class NewWindows(e2e_test.ProgramTestCase):
         self.assertEqual(provider["data"], {"answer": "welcome",
                                             "nonce": opener["data"]["nonce"]})
         self.assertTrue(provider["fromOpener"])
-        # WebKit gives a popup linked to its opener the opener's scripts; a
-        # page of another host is refused the page functions all the same.
-        if provider["seen"]["save"] == "function":
-            wait_for(lambda: "refused a page call from " + self.server.foreign in run.log(),
-                     "the popup's call to be refused")
+        # A popup has none of the page functions (WebKit's own handler
+        # object is there, but the channel that alone may post to it is not).
+        self.assertEqual({name: provider["seen"][name] for name in (
+            "save", "change", "marker", "webview", "invoke")},
+            {name: "undefined" for name in ("save", "change", "marker", "webview", "invoke")})
         self.assertEqual(self.stored(), e2e_test.settings_text(stored))
 
         # window.close() took the popup away; the main window stays.
