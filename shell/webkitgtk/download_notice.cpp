@@ -7,6 +7,10 @@ namespace {
 
 constexpr const char* partsKey = "corvane-download-notice";
 
+// Past this many, the oldest ended notice makes room for a new one, so the
+// notices never cover the page.
+constexpr unsigned mostNotices = 4;
+
 // The card's edge tells the state at a glance: blue while running, green
 // once saved, red when it failed.
 constexpr const char* noticeStyle = R"css(
@@ -177,6 +181,20 @@ void showEnded(GtkWidget* notice, const char* state, const char* title, const st
   gtk_widget_show(parts->OpenFolder);
 }
 
+void makeRoomForOneMore(GtkBox* notices) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(notices));
+  unsigned count = g_list_length(children);
+  for (GList* item = children; item != nullptr && count >= mostNotices; item = item->next) {
+    auto* notice = static_cast<GtkWidget*>(item->data);
+    noticeParts* parts = partsOf(notice);
+    if (parts != nullptr && parts->Running == nullptr) {
+      gtk_widget_destroy(notice);
+      --count;
+    }
+  }
+  g_list_free(children);
+}
+
 std::string sizeText(guint64 bytes) {
   gchar* text = g_format_size(bytes);
   std::string result = text;
@@ -224,6 +242,7 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 
   gtk_widget_show_all(card);
   gtk_widget_hide(parts->OpenFolder);
+  makeRoomForOneMore(window.Notices);
   gtk_box_pack_start(window.Notices, card, FALSE, FALSE, 0);
   gtk_widget_show(GTK_WIDGET(window.Notices));
   return card;

@@ -40,7 +40,7 @@ LARGE_BODY = patterned(2 * 1024 * 1024)
 # The links of pages/downloads.html, by where their middle is on the screen
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
-    ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed"))}
+    ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing"))}
 
 options = None
 
@@ -64,6 +64,8 @@ class DownloadServer(e2e_test.ProbeServer):
         files = {
             "/files/attachment": (SERVED_REPORT, "text/plain; charset=utf-8",
                                   'attachment; filename="report.txt"'),
+            "/files/attachment/climbing": (SERVED_REPORT, "text/plain; charset=utf-8",
+                                           'attachment; filename="../../.climbing.txt"'),
             "/files/unknown/data.corvane": (SERVED_UNKNOWN, "application/x-corvane-unknown", None),
             "/files/unknown/framed.corvane": (SERVED_UNKNOWN, "application/x-corvane-unknown",
                                               None),
@@ -292,6 +294,7 @@ class Downloads(e2e_test.ProgramTestCase):
             ("blob", "blob-notes.txt", BLOB_NOTES),       # made in the page
             ("framed", "framed.corvane", SERVED_UNKNOWN),  # a type it cannot, in a frame
             ("large", "large.bin", LARGE_BODY),
+            ("climbing", "climbing.txt", SERVED_REPORT),  # named ../../.climbing.txt
         ]
         run = self.open_page()
         saved = []
@@ -301,9 +304,11 @@ class Downloads(e2e_test.ProgramTestCase):
                 saved.append(name)
                 self.wait_files(self.downloads, saved)
                 self.assertEqual(read(os.path.join(self.downloads, name)), data)
-                # One notice per download, each saved.
-                self.wait_states(["saved"] * len(saved), link)
+                # One notice per download, each saved; the newest four stay.
+                self.wait_states(["saved"] * min(len(saved), 4), link)
         self.assertEqual(user_files(self.home_downloads), [])
+        self.assertEqual(sorted(os.listdir(self.appdata)), ["CorvaneApp", "Saved Files",
+                                                             "stderr.log"])
         # The page stayed where it was and still has the keyboard.
         self.assertPageHasKeyboard(run, "ok")
         self.assertEqual(
@@ -333,10 +338,21 @@ class Downloads(e2e_test.ProgramTestCase):
         self.click_link(run, "attachment")
         self.wait_states(["running", "saved"], "a second download")
         self.assertPageHasKeyboard(run, "de")
+        # Past four notices the oldest ended one goes; the running one stays.
+        for link in ("attribute", "unknown", "blob"):
+            self.click_link(run, link)
+        self.wait_files(self.downloads, [held[0], "blob-notes.txt", "data.corvane", "notes.txt",
+                                         "report.txt"])
+        self.wait_states(["running", "saved", "saved", "saved"], "four notices")
+        # The user saves a file under its name meanwhile: it is kept.
+        with open(os.path.join(self.downloads, "big.bin"), "wb") as file:
+            file.write(b"saved meanwhile\n")
         self.server.slow_release.set()
-        self.wait_states(["saved", "saved"], "the slow download done")
-        self.wait_files(self.downloads, ["big.bin", "report.txt"])
-        self.assertEqual(read(os.path.join(self.downloads, "big.bin")), SLOW_BODY)
+        self.wait_states(["saved"] * 4, "the slow download done")
+        self.wait_files(self.downloads, ["big (1).bin", "big.bin", "blob-notes.txt",
+                                         "data.corvane", "notes.txt", "report.txt"])
+        self.assertEqual(read(os.path.join(self.downloads, "big (1).bin")), SLOW_BODY)
+        self.assertEqual(read(os.path.join(self.downloads, "big.bin")), b"saved meanwhile\n")
         self.close(run)
 
     def test_closing_a_running_notice_cancels_the_download_and_leaves_nothing(self):
@@ -351,8 +367,17 @@ class Downloads(e2e_test.ProgramTestCase):
         self.server.slow_release.set()
         self.assertTrue(self.server.slow_cut.wait(WAIT), "the program still read the download")
         self.assertEqual(user_files(self.downloads), [])
+        self.assertIn("a download was cancelled", run.log())
         self.assertPageHasKeyboard(run, "x")
         self.close(run)
+
+    def test_a_window_closed_during_a_download_leaves_nothing(self):
+        run = self.open_page()
+        self.click_link(run, "slow")
+        self.wait_states(["running"], "the slow download")
+        self.assertEqual(len(user_files(self.downloads)), 1)
+        self.close(run)
+        self.assertEqual(user_files(self.downloads), [])
 
     def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
         opened = os.path.join(self.appdata, "opened")
