@@ -71,6 +71,7 @@ std::string hostOfUrl(const char* url) {
 
 void attachWindowConcerns(browserWindow& window) {
   attachNewWindows(window);
+  attachDownloadPolicy(window);
   attachLoadErrorPages(window);
   attachCrashPage(window);
   attachPermissionPrompts(window);

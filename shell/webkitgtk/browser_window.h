@@ -54,6 +54,7 @@ void attachWindowConcerns(browserWindow& window);
 // popups) or to the context once.
 void attachNewWindows(browserWindow& window);           // new_windows.cpp
 void attachDownloads(WebKitWebContext* context);        // downloads.cpp
+void attachDownloadPolicy(browserWindow& window);       // downloads.cpp
 void attachLoadErrorPages(browserWindow& window);       // load_errors.cpp
 void attachCrashPage(browserWindow& window);            // crash_page.cpp
 void attachPermissionPrompts(browserWindow& window);    // permissions.cpp

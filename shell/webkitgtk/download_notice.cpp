@@ -1,0 +1,276 @@
+// The download notice: a small card over the page's lower right corner.
+#include "shell/webkitgtk/download_notice.h"
+
+#include "base/log.h"
+
+namespace {
+
+constexpr const char* partsKey = "corvane-download-notice";
+
+// Past this many, the oldest ended notice makes room for a new one, so the
+// notices never cover the page.
+constexpr unsigned mostNotices = 4;
+
+// The card's edge tells the state at a glance: blue while running, green
+// once saved, red when it failed.
+constexpr const char* noticeStyle = R"css(
+.corvane-download {
+  background-color: #23272e;
+  color: #e8eaed;
+  border-radius: 6px;
+  border-left: 6px solid #3b82f6;
+  padding: 10px 10px 10px 14px;
+}
+.corvane-download.saved { border-left-color: #22c55e; }
+.corvane-download.failed { border-left-color: #ef4444; }
+.corvane-download .title { font-weight: bold; }
+.corvane-download .detail { color: #b4bac2; }
+.corvane-download button {
+  background-image: none;
+  background-color: #465061;
+  color: #f1f3f4;
+  border: none;
+  box-shadow: none;
+  text-shadow: none;
+  -gtk-icon-shadow: none;
+  border-radius: 4px;
+  padding: 4px 12px;
+}
+.corvane-download button:hover { background-color: #566175; }
+.corvane-download button.close { background-color: #23272e; padding: 0 8px; }
+.corvane-download button.close:hover { background-color: #353a43; }
+.corvane-download progressbar trough {
+  background-image: none;
+  background-color: #3a3f47;
+  border: none;
+  min-height: 6px;
+}
+.corvane-download progressbar progress {
+  background-image: none;
+  background-color: #3b82f6;
+  border: none;
+  min-height: 6px;
+}
+)css";
+
+struct noticeParts {
+  GtkWidget* Card = nullptr;
+  GtkWidget* Title = nullptr;
+  GtkWidget* Name = nullptr;
+  GtkWidget* Progress = nullptr;
+  GtkWidget* Detail = nullptr;
+  GtkWidget* OpenFolder = nullptr;
+  std::string Folder;
+  // Held while the download runs, so closing the notice can cancel it.
+  WebKitDownload* Running = nullptr;
+};
+
+void freeParts(gpointer data) {
+  auto* parts = static_cast<noticeParts*>(data);
+  if (parts->Running != nullptr) g_object_unref(parts->Running);
+  delete parts;
+}
+
+noticeParts* partsOf(GtkWidget* notice) {
+  if (notice == nullptr) return nullptr;
+  return static_cast<noticeParts*>(g_object_get_data(G_OBJECT(notice), partsKey));
+}
+
+void addStyleOnce() {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  GError* error = nullptr;
+  if (!gtk_css_provider_load_from_data(provider, noticeStyle, -1, &error)) {
+    logLine(std::string("cannot load the download notice style: ") + error->message);
+    g_error_free(error);
+  }
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+// Buttons that never take the focus: a click on the notice leaves the
+// keyboard with the page.
+GtkWidget* unfocusableButton(const char* text) {
+  GtkWidget* button = gtk_button_new_with_label(text);
+  gtk_widget_set_can_focus(button, FALSE);
+  gtk_widget_set_focus_on_click(button, FALSE);
+  return button;
+}
+
+GtkWidget* textLine(const char* styleClass) {
+  GtkWidget* label = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
+  gtk_label_set_width_chars(GTK_LABEL(label), 34);
+  if (styleClass != nullptr) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(label), styleClass);
+  }
+  return label;
+}
+
+// Labels take the text as it is (no markup); a name from a server is made
+// valid UTF-8 first.
+void setText(GtkWidget* label, const std::string& text) {
+  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  gtk_label_set_text(GTK_LABEL(label), valid);
+  g_free(valid);
+}
+
+void removeNotice(GtkWidget* notice) {
+  GtkWidget* box = gtk_widget_get_parent(notice);
+  gtk_widget_destroy(notice);
+  if (box == nullptr) return;
+  GList* left = gtk_container_get_children(GTK_CONTAINER(box));
+  if (left == nullptr) gtk_widget_hide(box);
+  g_list_free(left);
+}
+
+void onClose(GtkButton*, gpointer data) {
+  auto* notice = static_cast<GtkWidget*>(data);
+  noticeParts* parts = partsOf(notice);
+  WebKitDownload* running = parts != nullptr ? parts->Running : nullptr;
+  if (parts != nullptr) parts->Running = nullptr;
+  removeNotice(notice);
+  if (running != nullptr) {
+    webkit_download_cancel(running);
+    g_object_unref(running);
+  }
+}
+
+void onOpenFolder(GtkButton* button, gpointer data) {
+  noticeParts* parts = partsOf(static_cast<GtkWidget*>(data));
+  if (parts == nullptr) return;
+  gchar* uri = g_filename_to_uri(parts->Folder.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(button));
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri, GDK_CURRENT_TIME,
+                              &error)) {
+    logLine(std::string("cannot open the download folder: ") + error->message);
+    g_error_free(error);
+  }
+  g_free(uri);
+}
+
+void setState(noticeParts* parts, const char* state) {
+  GtkStyleContext* style = gtk_widget_get_style_context(parts->Card);
+  gtk_style_context_remove_class(style, "saved");
+  gtk_style_context_remove_class(style, "failed");
+  if (state != nullptr) gtk_style_context_add_class(style, state);
+}
+
+void showEnded(GtkWidget* notice, const char* state, const char* title, const std::string& name,
+               const std::string& detail, const std::string& folder) {
+  noticeParts* parts = partsOf(notice);
+  if (parts == nullptr) return;
+  if (parts->Running != nullptr) {
+    g_object_unref(parts->Running);
+    parts->Running = nullptr;
+  }
+  parts->Folder = folder;
+  setState(parts, state);
+  setText(parts->Title, title);
+  setText(parts->Name, name);
+  setText(parts->Detail, detail);
+  gtk_widget_set_visible(parts->Detail, !detail.empty());
+  gtk_widget_hide(parts->Progress);
+  gtk_widget_show(parts->OpenFolder);
+}
+
+void makeRoomForOneMore(GtkBox* notices) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(notices));
+  unsigned count = g_list_length(children);
+  for (GList* item = children; item != nullptr && count >= mostNotices; item = item->next) {
+    auto* notice = static_cast<GtkWidget*>(item->data);
+    noticeParts* parts = partsOf(notice);
+    if (parts != nullptr && parts->Running == nullptr) {
+      gtk_widget_destroy(notice);
+      --count;
+    }
+  }
+  g_list_free(children);
+}
+
+std::string sizeText(guint64 bytes) {
+  gchar* text = g_format_size(bytes);
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+}  // namespace
+
+GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
+                             const std::string& name) {
+  addStyleOnce();
+  auto* parts = new noticeParts;
+  parts->Running = WEBKIT_DOWNLOAD(g_object_ref(download));
+
+  GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_style_context_add_class(gtk_widget_get_style_context(card), "corvane-download");
+  parts->Card = card;
+  g_object_set_data_full(G_OBJECT(card), partsKey, parts, &freeParts);
+
+  GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  parts->Title = textLine("title");
+  setText(parts->Title, "正在下载 / Downloading");
+  GtkWidget* close = unfocusableButton("×");
+  gtk_style_context_add_class(gtk_widget_get_style_context(close), "close");
+  gtk_widget_set_tooltip_text(close, "关闭 / Close");
+  gtk_widget_set_valign(close, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(head), parts->Title, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(head), close, FALSE, FALSE, 0);
+
+  parts->Name = textLine(nullptr);
+  setText(parts->Name, name);
+  parts->Progress = gtk_progress_bar_new();
+  parts->Detail = textLine("detail");
+  parts->OpenFolder = unfocusableButton("打开文件夹 / Open folder");
+  gtk_widget_set_halign(parts->OpenFolder, GTK_ALIGN_START);
+
+  gtk_box_pack_start(GTK_BOX(card), head, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(card), parts->Name, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(card), parts->Progress, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(card), parts->Detail, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(card), parts->OpenFolder, FALSE, FALSE, 0);
+  g_signal_connect(close, "clicked", G_CALLBACK(&onClose), card);
+  g_signal_connect(parts->OpenFolder, "clicked", G_CALLBACK(&onOpenFolder), card);
+
+  gtk_widget_show_all(card);
+  gtk_widget_hide(parts->OpenFolder);
+  makeRoomForOneMore(window.Notices);
+  gtk_box_pack_start(window.Notices, card, FALSE, FALSE, 0);
+  gtk_widget_show(GTK_WIDGET(window.Notices));
+  return card;
+}
+
+void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
+  noticeParts* parts = partsOf(notice);
+  if (parts == nullptr) return;
+  guint64 received = webkit_download_get_received_data_length(download);
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint64 total = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+  if (total > 0) {
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(parts->Progress),
+                                  webkit_download_get_estimated_progress(download));
+    setText(parts->Detail, sizeText(received) + " / " + sizeText(total));
+  } else {
+    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(parts->Progress));
+    setText(parts->Detail, sizeText(received));
+  }
+}
+
+void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
+  showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder);
+}
+
+void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std::string& folder) {
+  noticeParts* parts = partsOf(notice);
+  if (parts == nullptr) return;
+  std::string name = gtk_label_get_text(GTK_LABEL(parts->Name));
+  showEnded(notice, "failed", "下载失败 / Download failed", name, reason, folder);
+}

@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""Downloads in the real Linux program.
+
+A test server of its own serves files as attachments, of a type the engine
+cannot show, behind `download` links, slowly, and large; the page makes a
+blob download. The driver clicks the links with xdotool, reads the download
+folder (set in the run's user-dirs.dirs) and the notice from the screen.
+
+    downloads_test.py --corvane build/linux/corvane [unittest args]
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+import e2e_test
+from e2e_test import WAIT, wait_for
+
+SCREENSHOT = "download-notice.png"
+
+SERVED_REPORT = b"served report\n"
+SERVED_UNKNOWN = b"\x00\x01bytes of no type the engine shows\n"
+SERVED_NOTES = b"notes served as text\n"
+BLOB_NOTES = b"made in the page\n"
+
+
+def patterned(size):
+    return bytes((i * 7 + 3) % 251 for i in range(size))
+
+
+SLOW_BODY = patterned(256 * 1024)
+SLOW_FIRST_PART = 64 * 1024  # sent at once; the rest when the test lets it go
+LARGE_BODY = patterned(2 * 1024 * 1024)
+
+# The links of pages/downloads.html, by where their middle is on the screen
+# (the window fills the screen from its upper left corner).
+LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
+    ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing"))}
+
+options = None
+
+
+class DownloadServer(e2e_test.ProbeServer):
+    """The probe server, with the files the page links to under /files/."""
+
+    def __init__(self):
+        super().__init__()
+        self.slow_release = threading.Event()
+        self.slow_cut = threading.Event()
+
+    def reset(self):
+        super().reset()
+        self.slow_release.set()  # a slow download held by the last test ends
+        self.slow_release = threading.Event()
+        self.slow_cut = threading.Event()
+
+    def handle_get(self, request):
+        path = request.path.split("?")[0]
+        files = {
+            "/files/attachment": (SERVED_REPORT, "text/plain; charset=utf-8",
+                                  'attachment; filename="report.txt"'),
+            "/files/attachment/climbing": (SERVED_REPORT, "text/plain; charset=utf-8",
+                                           'attachment; filename="../../.climbing.txt"'),
+            "/files/unknown/data.corvane": (SERVED_UNKNOWN, "application/x-corvane-unknown", None),
+            "/files/unknown/framed.corvane": (SERVED_UNKNOWN, "application/x-corvane-unknown",
+                                              None),
+            "/files/plain/notes.txt": (SERVED_NOTES, "text/plain; charset=utf-8", None),
+            "/files/large/large.bin": (LARGE_BODY, "application/octet-stream", None),
+            "/files/slow/big.bin": (SLOW_BODY, "application/octet-stream", None),
+        }
+        if path not in files:
+            super().handle_get(request)
+            return
+        with self.lock:
+            self.requests.append(request.path)
+            self.lock.notify_all()
+        body, kind, disposition = files[path]
+        release = self.slow_release if path == "/files/slow/big.bin" else None
+        request.send_response(200)
+        request.send_header("Content-Type", kind)
+        if disposition:
+            request.send_header("Content-Disposition", disposition)
+        request.send_header("Cache-Control", "no-store")
+        request.send_header("Content-Length", str(len(body)))
+        request.end_headers()
+        try:
+            if release is None:
+                request.wfile.write(body)
+                return
+            request.wfile.write(body[:SLOW_FIRST_PART])
+            request.wfile.flush()
+            release.wait(WAIT * 2)
+            # In pieces: a write after the program has hung up fails.
+            for start in range(SLOW_FIRST_PART, len(body), 8192):
+                request.wfile.write(body[start:start + 8192])
+                request.wfile.flush()
+                time.sleep(0.01)
+        except (BrokenPipeError, ConnectionResetError):
+            self.slow_cut.set()  # the program cancelled it
+
+
+# The notice's colours (download_notice.cpp): the edge of the card tells the
+# state; the "open folder" button has a colour of its own.
+STATE_COLOURS = {"running": (0x3B, 0x82, 0xF6), "saved": (0x22, 0xC5, 0x5E),
+                 "failed": (0xEF, 0x44, 0x44)}
+CARD = (0x23, 0x27, 0x2E)
+BUTTON = (0x46, 0x50, 0x61)
+NOTICE_AREA = (640, 200, 640, 600)  # the lower right of the screen: left, top, width, height
+
+
+STATE_OF_COLOUR = {colour: state for state, colour in STATE_COLOURS.items()}
+
+
+def read_notices(display):
+    """The notices on the screen, top to bottom: each a dict with its state
+    and its box on the screen, read from the pixels (solid fills, so the
+    colours match exactly)."""
+    left, top, width, height = NOTICE_AREA
+    rows = e2e_test.screen_area(display, left, top, width, height)
+    # The cards' coloured edge: the leftmost column of state colour.
+    edge = None
+    for x in range(width):
+        if sum(1 for y in range(0, height, 2) if rows[y][x] in STATE_OF_COLOUR) >= 10:
+            edge = x
+            break
+    if edge is None:
+        return []
+    notices = []
+    column = edge + 3
+    y = 0
+    while y < height:
+        state = STATE_OF_COLOUR.get(rows[y][column])
+        if state is None:
+            y += 1
+            continue
+        start = y
+        while y < height and STATE_OF_COLOUR.get(rows[y][column]) == state:
+            y += 1
+        if y - start < 20:
+            continue  # not a card's edge
+        middle = rows[(start + y) // 2]
+        right = max(x for x in range(width) if middle[x] == CARD)
+        button = [(x, row) for row in range(start, y) for x in range(edge, right)
+                  if rows[row][x] == BUTTON]
+        notice = {"state": state, "left": left + edge, "top": top + start,
+                  "right": left + right, "bottom": top + y}
+        if button:
+            xs = [x for x, _ in button]
+            ys = [row for _, row in button]
+            notice["button"] = (left + (min(xs) + max(xs)) // 2, top + (min(ys) + max(ys)) // 2)
+        notices.append(notice)
+    return notices
+
+
+def states(display):
+    return [notice["state"] for notice in read_notices(display)]
+
+
+def user_files(folder):
+    """What the download folder holds, hidden entries (work folders) too."""
+    try:
+        return sorted(os.listdir(folder))
+    except FileNotFoundError:
+        return []
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+class FolderMountedCorvane(e2e_test.Corvane):
+    """A run in a mount namespace of its own, where a tmpfs mounted with the
+    given options lies over the download folder. Only the program sees it;
+    the driver reads it through /proc/<pid>/root."""
+
+    def __init__(self, display, appdata, scratch, folder, mount_options):
+        wrapper = os.path.join(appdata, "mounted-corvane")
+        with open(wrapper, "w", encoding="utf-8") as file:
+            # unshare and sh exec in turn: the program keeps this process id.
+            file.write("#!/bin/sh\nexec unshare -m --propagation private sh -c "
+                       "'mount -t tmpfs -o \"$0\" corvane-test \"$1\" && exec \"$2\"' "
+                       "%s %s %s\n" % (shlex.quote(mount_options), shlex.quote(folder),
+                                       shlex.quote(e2e_test.options.corvane)))
+        os.chmod(wrapper, 0o755)
+        program = e2e_test.options.corvane
+        e2e_test.options.corvane = wrapper
+        try:
+            super().__init__(display, appdata, scratch)
+        finally:
+            e2e_test.options.corvane = program
+
+    def seen(self, folder):
+        return user_files("/proc/%d/root%s" % (self.process.pid, folder))
+
+
+class Downloads(e2e_test.ProgramTestCase):
+    scratch_prefix = "corvane-downloads-"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.stop()
+        cls.server = DownloadServer()
+        cls.home = os.path.join(cls.scratch, "home")
+
+    def setUp(self):
+        super().setUp()
+        self.downloads = os.path.join(self.appdata, "Saved Files")
+        self.home_downloads = os.path.join(self.home, "Downloads")
+        shutil.rmtree(self.home_downloads, ignore_errors=True)
+        self.set_download_folder(self.downloads)
+        self.store(self.server.same + "/e2e/downloads")
+
+    def tearDown(self):
+        self.server.reset()
+        super().tearDown()
+
+    def set_download_folder(self, folder):
+        config = os.path.join(self.home, "config")
+        os.makedirs(config, exist_ok=True)
+        dirs = os.path.join(config, "user-dirs.dirs")
+        if folder is None:
+            if os.path.exists(dirs):
+                os.remove(dirs)
+            return
+        with open(dirs, "w", encoding="utf-8") as file:
+            file.write('XDG_DOWNLOAD_DIR="%s"\n' % folder)
+
+    def open_page(self, run=None):
+        run = run or self.start()
+        self.server.wait_report("downloads-ready")
+        return run
+
+    def click(self, run, x, y):
+        run.xdotool("mousemove", str(x), str(y), "click", "1")
+        # Away from the notices, so none is drawn hovered when it is read.
+        run.xdotool("mousemove", "500", "40")
+
+    def click_link(self, run, name):
+        self.click(run, *LINKS[name])
+
+    def wait_states(self, expected, what):
+        wait_for(lambda: states(self.xvfb.display) == expected,
+                 "%s: notices %r (seen %r)" % (what, expected, states(self.xvfb.display)))
+
+    def wait_files(self, folder, expected, seen=user_files):
+        wait_for(lambda: seen(folder) == sorted(expected),
+                 "%s to hold %r (holds %r)" % (folder, sorted(expected), seen(folder)))
+
+    def assertPageHasKeyboard(self, run, text):
+        """Typed keys reach the page: nothing took the focus from it."""
+        run.xdotool("type", "--delay", "30", text)
+        self.server.wait_report("key", where=lambda report: report["typed"].endswith(text))
+
+    def test_a_download_never_replaces_a_file_the_user_has(self):
+        # The user's own files, under the names the downloads suggest.
+        own = {"report.txt": b"the user's own report\n", "notes.txt": b"the user's notes\n",
+               "blob-notes.txt": b"the user's blob notes\n"}
+        os.makedirs(self.downloads)
+        for name, data in own.items():
+            with open(os.path.join(self.downloads, name), "wb") as file:
+                file.write(data)
+        cases = [
+            # link, clicks, names it saves in turn, what the server or page sent
+            ("attachment", ["report (1).txt", "report (2).txt", "report (3).txt"], SERVED_REPORT),
+            ("attribute", ["notes (1).txt", "notes (2).txt"], SERVED_NOTES),
+            ("blob", ["blob-notes (1).txt", "blob-notes (2).txt"], BLOB_NOTES),
+        ]
+        run = self.open_page()
+        expected = set(own)
+        for link, names, data in cases:
+            for name in names:
+                with self.subTest(link=link, name=name):
+                    self.click_link(run, link)
+                    expected.add(name)
+                    self.wait_files(self.downloads, expected)
+                    self.assertEqual(read(os.path.join(self.downloads, name)), data)
+        for name, data in own.items():
+            self.assertEqual(read(os.path.join(self.downloads, name)), data, name)
+        self.close(run)
+
+    def test_every_kind_of_download_is_saved_whole_in_the_download_folder(self):
+        cases = [
+            # link, the name it is saved under, its content
+            ("attachment", "report.txt", SERVED_REPORT),  # a type the engine could show
+            ("unknown", "data.corvane", SERVED_UNKNOWN),  # a type it cannot
+            ("attribute", "notes.txt", SERVED_NOTES),     # a link with a download name
+            ("blob", "blob-notes.txt", BLOB_NOTES),       # made in the page
+            ("framed", "framed.corvane", SERVED_UNKNOWN),  # a type it cannot, in a frame
+            ("large", "large.bin", LARGE_BODY),
+            ("climbing", "climbing.txt", SERVED_REPORT),  # named ../../.climbing.txt
+        ]
+        run = self.open_page()
+        saved = []
+        for link, name, data in cases:
+            with self.subTest(link):
+                self.click_link(run, link)
+                saved.append(name)
+                self.wait_files(self.downloads, saved)
+                self.assertEqual(read(os.path.join(self.downloads, name)), data)
+                # One notice per download, each saved; the newest four stay.
+                self.wait_states(["saved"] * min(len(saved), 4), link)
+        self.assertEqual(user_files(self.home_downloads), [])
+        self.assertEqual(sorted(os.listdir(self.appdata)), ["CorvaneApp", "Saved Files",
+                                                             "stderr.log"])
+        # The page stayed where it was and still has the keyboard.
+        self.assertPageHasKeyboard(run, "ok")
+        self.assertEqual(
+            sum(1 for report in self.server.reports if report["kind"] == "downloads-ready"), 1)
+        self.close(run)
+
+    def test_without_a_download_folder_set_the_download_goes_to_downloads_in_home(self):
+        self.set_download_folder(None)
+        run = self.open_page()
+        self.click_link(run, "attachment")
+        self.wait_files(self.home_downloads, ["report.txt"])
+        self.assertEqual(read(os.path.join(self.home_downloads, "report.txt")), SERVED_REPORT)
+        self.assertEqual(user_files(self.downloads), [])
+        self.close(run)
+
+    def test_a_running_download_has_its_notice_and_the_page_goes_on(self):
+        run = self.open_page()
+        self.click_link(run, "slow")
+        self.wait_states(["running"], "the slow download")
+        # While it runs, only our private folder is there: nothing under the
+        # final name.
+        held = user_files(self.downloads)
+        self.assertEqual(len(held), 1, held)
+        self.assertTrue(held[0].startswith("."), held)
+        self.assertPageHasKeyboard(run, "abc")
+        # Another download meanwhile gets a notice of its own.
+        self.click_link(run, "attachment")
+        self.wait_states(["running", "saved"], "a second download")
+        self.assertPageHasKeyboard(run, "de")
+        # Past four notices the oldest ended one goes; the running one stays.
+        for link in ("attribute", "unknown", "blob"):
+            self.click_link(run, link)
+        self.wait_files(self.downloads, [held[0], "blob-notes.txt", "data.corvane", "notes.txt",
+                                         "report.txt"])
+        self.wait_states(["running", "saved", "saved", "saved"], "four notices")
+        # The user saves a file under its name meanwhile: it is kept.
+        with open(os.path.join(self.downloads, "big.bin"), "wb") as file:
+            file.write(b"saved meanwhile\n")
+        self.server.slow_release.set()
+        self.wait_states(["saved"] * 4, "the slow download done")
+        self.wait_files(self.downloads, ["big (1).bin", "big.bin", "blob-notes.txt",
+                                         "data.corvane", "notes.txt", "report.txt"])
+        self.assertEqual(read(os.path.join(self.downloads, "big (1).bin")), SLOW_BODY)
+        self.assertEqual(read(os.path.join(self.downloads, "big.bin")), b"saved meanwhile\n")
+        self.close(run)
+
+    def test_closing_a_running_notice_cancels_the_download_and_leaves_nothing(self):
+        run = self.open_page()
+        self.click_link(run, "slow")
+        self.wait_states(["running"], "the slow download")
+        notice = read_notices(self.xvfb.display)[0]
+        # The close button in the card's upper right corner.
+        self.click(run, notice["right"] - 26, notice["top"] + 21)
+        self.wait_states([], "the notice gone")
+        self.wait_files(self.downloads, [])
+        self.server.slow_release.set()
+        self.assertTrue(self.server.slow_cut.wait(WAIT), "the program still read the download")
+        self.assertEqual(user_files(self.downloads), [])
+        self.assertIn("a download was cancelled", run.log())
+        self.assertPageHasKeyboard(run, "x")
+        self.close(run)
+
+    def test_a_window_closed_during_a_download_leaves_nothing(self):
+        run = self.open_page()
+        self.click_link(run, "slow")
+        self.wait_states(["running"], "the slow download")
+        self.assertEqual(len(user_files(self.downloads)), 1)
+        self.close(run)
+        self.assertEqual(user_files(self.downloads), [])
+
+    def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
+        opened = os.path.join(self.appdata, "opened")
+        self.fake_file_manager(opened)
+        run = self.open_page()
+        self.click_link(run, "attachment")
+        self.wait_states(["saved"], "the download")
+        self.wait_files(self.downloads, ["report.txt"])
+        os.makedirs(options.output, exist_ok=True)
+        subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
+                        os.path.join(options.output, SCREENSHOT)], check=True, timeout=WAIT)
+        notice = read_notices(self.xvfb.display)[0]
+        self.assertIn("button", notice)
+        self.click(run, *notice["button"])
+        wait_for(lambda: os.path.exists(opened) and read(opened).strip(), "the file manager")
+        self.assertEqual(read(opened).decode().strip(), self.downloads)
+        # The click left the keyboard with the page.
+        self.assertPageHasKeyboard(run, "ok")
+        self.click(run, notice["right"] - 26, notice["top"] + 21)
+        self.wait_states([], "the notice closed")
+        self.assertEqual(read(os.path.join(self.downloads, "report.txt")), SERVED_REPORT)
+        self.close(run)
+
+    def fake_file_manager(self, record):
+        """The default application for folders: a script that writes down
+        what it was asked to open."""
+        script = os.path.join(self.appdata, "file-manager")
+        with open(script, "w", encoding="utf-8") as file:
+            file.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" > %s\n" % shlex.quote(record))
+        os.chmod(script, 0o755)
+        applications = os.path.join(self.home, "data", "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, "corvane-test-files.desktop"), "w",
+                  encoding="utf-8") as file:
+            file.write("[Desktop Entry]\nType=Application\nName=Files\nExec=%s %%u\n"
+                       "MimeType=inode/directory;\n" % script)
+        with open(os.path.join(self.home, "config", "mimeapps.list"), "w",
+                  encoding="utf-8") as file:
+            file.write("[Default Applications]\ninode/directory=corvane-test-files.desktop\n")
+
+    def test_a_folder_that_takes_no_file_fails_in_the_notice_and_keeps_nothing(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("mounting over the download folder needs root and unshare")
+        cases = [
+            # label, tmpfs options over the folder, link, what the log says
+            ("read-only", "ro", "attachment", "Read-only file system"),
+            ("full", "size=64k", "large", "a download failed"),
+        ]
+        for label, mount_options, link, logged in cases:
+            with self.subTest(label):
+                os.makedirs(self.downloads, exist_ok=True)
+                run = FolderMountedCorvane(self.xvfb.display, self.appdata, self.scratch,
+                                           self.downloads, mount_options)
+                self.runs.append(run)
+                self.server.reset()
+                self.open_page(run)
+                self.click_link(run, link)
+                self.wait_states(["failed"], label)
+                self.wait_files(self.downloads, [], seen=run.seen)
+                self.assertIn(logged, run.log())
+                # The program goes on: the page still has the keyboard.
+                self.assertPageHasKeyboard(run, "ok")
+                self.close(run)
+                self.assertEqual(user_files(self.downloads), [])
+
+
+def main():
+    global options
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--corvane", required=True, help="the program to test")
+    parser.add_argument("--output", help="where the screenshot goes (default: tests/e2e of the"
+                                         " program's build folder)")
+    options, rest = parser.parse_known_args()
+    options.corvane = os.path.abspath(options.corvane)
+    if not options.output:
+        options.output = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
+    e2e_test.options = options  # the program runner reads the path from there
+    return e2e_test.run_suite("downloads", ("Xvfb", "xdotool", "import"), rest)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
