@@ -74,10 +74,13 @@ void showDeveloperTools(WebKitWebView* view) {
 }
 
 // GTK's own inspector answers Ctrl+Shift+I and Ctrl+Shift+D in any window
-// once a user's settings allow it; with debug off it stays closed too.
+// once a user's settings allow it; with debug off it stays closed too. The
+// signal has no accumulator, so only stopping it keeps GTK's handler out.
 gboolean onGtkInspectorAsked(GtkWindow* gtkWindow, gboolean, gpointer) {
   browserWindow* window = browserWindowOf(GTK_WIDGET(gtkWindow));
-  return window != nullptr && !developerExtrasOn(window->View) ? TRUE : FALSE;
+  if (window == nullptr || developerExtrasOn(window->View)) return FALSE;
+  g_signal_stop_emission_by_name(gtkWindow, "enable-debugging");
+  return TRUE;
 }
 
 bool perform(browserWindow& window, browserAction action) {

@@ -13,6 +13,7 @@ compared with a reference rendering of the expected text.
 """
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -22,6 +23,70 @@ import e2e_test
 from e2e_test import WAIT, wait_for
 
 options = None
+
+
+# Draws each text given on its command line in a plain GTK label, as the
+# find bar's count label is drawn, in a window over the lower screen; prints
+# each label's place on the screen as a JSON line and waits for its stdin
+# to close. Run by an interpreter that has PyGObject.
+REFERENCE_LABELS = r"""
+import json, sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, GLib
+window = Gtk.Window(type=Gtk.WindowType.POPUP)
+column = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=12)
+labels = [Gtk.Label(label=text) for text in sys.argv[1:]]
+for label in labels:
+    column.pack_start(label, False, False, 0)
+window.add(column)
+window.move(20, 480)
+def report():
+    origin = window.get_window().get_origin()
+    for label in labels:
+        box = label.get_allocation()
+        print(json.dumps([origin[1] + box.x, origin[2] + box.y, box.width, box.height]))
+    sys.stdout.flush()
+    return False
+window.connect("map-event", lambda *args: GLib.timeout_add(300, report) and False)
+GLib.io_add_watch(0, GLib.IO_IN | GLib.IO_HUP, lambda *args: Gtk.main_quit())
+window.show_all()
+Gtk.main()
+"""
+
+
+def python_with_gtk():
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        done = subprocess.run([candidate, "-c", "import gi"], capture_output=True)
+        if done.returncode == 0:
+            return candidate
+    return None
+
+
+def ink(rows):
+    """The part of a bitmap that differs from its corner colour, as rows of bytes."""
+    background = rows[0][0]
+    marked = [(y, x) for y, row in enumerate(rows) for x, colour in enumerate(row)
+              if colour != background]
+    if not marked:
+        return []
+    top, bottom = min(y for y, _ in marked), max(y for y, _ in marked)
+    left, right = min(x for _, x in marked), max(x for _, x in marked)
+    return [bytes(channel for colour in row[left:right + 1] for channel in colour)
+            for row in rows[top:bottom + 1]]
+
+
+def contains(rows, template):
+    """Whether the bitmap holds the template somewhere, pixel for pixel."""
+    lines = [bytes(channel for colour in row for channel in colour) for row in rows]
+    for top in range(len(lines) - len(template) + 1):
+        start = lines[top].find(template[0])
+        while start >= 0:
+            if start % 3 == 0 and all(lines[top + i][start:start + len(line)] == line
+                                      for i, line in enumerate(template)):
+                return True
+            start = lines[top].find(template[0], start + 1)
+    return False
 
 
 class HeaderServer(e2e_test.ProbeServer):
@@ -207,10 +272,121 @@ class BrowserKeys(e2e_test.ProgramTestCase):
         self.close(run)
 
 
+    def reference_labels(self, texts):
+        """Each text as GTK draws it in a label: the ink, as rows of bytes."""
+        python = python_with_gtk()
+        if python is None:
+            self.skipTest("no Python with PyGObject (python3-gi) for the reference labels")
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("WAYLAND_DISPLAY", "GDK_SCALE", "GDK_DPI_SCALE")}
+        env.update(DISPLAY=self.xvfb.display, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
+                   HOME=os.path.join(self.scratch, "home"))
+        helper = subprocess.Popen([python, "-c", REFERENCE_LABELS] + list(texts), env=env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            places = [json.loads(helper.stdout.readline()) for _ in texts]
+            bitmaps = [ink(e2e_test.screen_area(self.xvfb.display, *place)) for place in places]
+        finally:
+            helper.stdin.close()
+            helper.wait(WAIT)
+            helper.stdout.close()
+        self.assertTrue(all(bitmaps), "the reference labels were not drawn")
+        return dict(zip(texts, bitmaps))
+
+    def bar_shows(self, template):
+        # The find bar is the top strip of the window.
+        return contains(e2e_test.screen_area(self.xvfb.display, 0, 0, 900, 60), template)
+
+    def wait_selection(self, at, text):
+        """The next selection WebKit's find makes: in which marked word, what text."""
+        def next_one():
+            for report in self.reports("find-selection")[self.seen:]:
+                self.seen += 1
+                if report["text"]:
+                    return report
+            return None
+        report = wait_for(next_one, "the selection to move to " + at)
+        self.assertEqual((report["at"], report["text"]), (at, text))
+
+    def test_the_find_bar_counts_and_moves_through_the_matches(self):
+        three, one, none = "3 个匹配 / 3 matches", "1 个匹配 / 1 match", "无匹配 / No matches"
+        labels = self.reference_labels([three, one, none])
+        self.store(self.server.same + "/e2e/find/notes")
+        run = self.start()
+        self.server.wait_report("find-ready")
+        self.seen = 0
+        self.press(run, "ctrl+f")
+        # Searches as it is typed, regardless of case, from the top.
+        run.xdotool("type", "--delay", "30", "apple")
+        self.wait_selection("m1", "apple")
+        wait_for(lambda: self.bar_shows(labels[three]), "the count of three matches")
+        self.assertFalse(self.bar_shows(labels[one]))
+        self.assertFalse(self.bar_shows(labels[none]))
+        self.capture_if_asked()
+        steps = [("Return", "m2", "Apple"), ("Return", "m3", "APPLE"),
+                 ("Return", "m1", "apple"),  # wraps around
+                 ("shift+Return", "m3", "APPLE"), ("shift+Return", "m2", "Apple"),
+                 ("F3", "m3", "APPLE"), ("shift+F3", "m2", "Apple"), ("ctrl+g", "m3", "APPLE")]
+        for key, at, text in steps:
+            with self.subTest(key):
+                run.xdotool("key", key)
+                self.wait_selection(at, text)
+
+        # Back in the page, Ctrl+F goes to the open bar with its text
+        # selected: what is typed then replaces it.
+        run.xdotool("mousemove", "--window", str(run.window), "640", "600", "click", "1")
+        self.press(run, "ctrl+f")
+        run.xdotool("type", "--delay", "30", "banana")
+        self.wait_selection("p3", "banana")
+        wait_for(lambda: self.bar_shows(labels[one]), "the count of one match")
+        self.assertFalse(self.bar_shows(labels[three]))
+        run.xdotool("type", "--delay", "30", "s")
+        wait_for(lambda: self.bar_shows(labels[none]), "no matches")
+
+        # Escape closes the bar and gives the keys back to the page.
+        self.server.reset()
+        run.xdotool("key", "Escape")
+        wait_for(lambda: not self.bar_shows(labels[none]), "the find bar to close")
+        run.xdotool("type", "z")
+        self.server.wait_report("find-key", where=lambda r: r["key"] == "z")
+        self.close(run)
+
+    def test_developer_keys_open_nothing_while_debug_is_off(self):
+        # Even where the user's settings let GTK's own inspector open from
+        # the keyboard.
+        # The program's runner gives it this configuration folder.
+        settings = os.path.join(self.scratch, "home", "config", "glib-2.0", "settings")
+        os.makedirs(settings, exist_ok=True)
+        keyfile = os.path.join(settings, "keyfile")
+        with open(keyfile, "w", encoding="utf-8") as file:
+            file.write("[org/gtk/settings/debug]\nenable-inspector-keybinding=true\n"
+                       "inspector-warning=false\n")
+        self.addCleanup(os.remove, keyfile)
+        os.environ["GSETTINGS_BACKEND"] = "keyfile"
+        try:
+            run, _ = self.open_page("/e2e/keys/developer")
+        finally:
+            del os.environ["GSETTINGS_BACKEND"]
+        keys = ["F12", "ctrl+shift+i", "ctrl+shift+j", "ctrl+shift+c", "ctrl+u"]
+        self.press(run, *keys)
+        # Keys are handled in turn: once F5 has reloaded, the others are done.
+        self.press(run, "F5")
+        self.wait_count("keys-shown", 2)
+        self.assertEqual(self.visible_windows(run), {run.window})
+        self.close(run)
+
+    def capture_if_asked(self):
+        if options.screenshot:
+            subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
+                            "-crop", "900x330+0+0", options.screenshot], check=True,
+                           timeout=WAIT)
+
+
 def main():
     global options
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--corvane", required=True, help="the program to test")
+    parser.add_argument("--screenshot", help="where to save a picture of the find bar")
     options, rest = parser.parse_known_args()
     options.corvane = os.path.abspath(options.corvane)
     e2e_test.options = options  # the program runner reads the path from there
