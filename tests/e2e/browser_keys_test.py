@@ -377,6 +377,11 @@ class BrowserKeys(e2e_test.ProgramTestCase):
 
     def capture_if_asked(self):
         if options.screenshot:
+            # Once the page is drawn again below the bar, matches marked.
+            def marked():
+                rows = e2e_test.screen_area(self.xvfb.display, 0, 60, 900, 270)
+                return sum(1 for row in rows for r, g, b in row if r > 220 and g > 220 and b < 80)
+            wait_for(lambda: marked() > 200, "the matches marked on the page")
             subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
                             "-crop", "900x330+0+0", options.screenshot], check=True,
                            timeout=WAIT)
