@@ -15,6 +15,7 @@ packages="
   chromium epiphany-browser
   python3
   zlib1g-dev desktop-file-utils
+  fonts-wqy-microhei
 "
 
 missing=""
