@@ -1,4 +1,184 @@
-// The browser keys: reload, history, zoom, print, find.
+// The browser keys of every window, as WebView2 gives them: reload, back
+// and forward, zoom (keys and Ctrl+wheel), print, find.
+//
+// Like Chromium, the page sees each key first: a key the page takes (its
+// keydown handler calls preventDefault, or a text field uses it) does
+// nothing more. WebKit hands a key the page left alone back to the window,
+// whose own handling (focus moves, mnemonics) runs first; these handlers
+// run after it, connected after the default. Keys typed into the page's
+// fields therefore keep working, and a page may keep Ctrl+F or Ctrl+P for
+// itself, as it can in Edge. Two things WebKit never hands back are taken
+// before the page instead: the arrow keys (so Alt+Left and Alt+Right),
+// and a Ctrl+wheel over a page that can scroll, which it scrolls. The
+// mouse's side buttons are taken before the page too: WebKit would follow
+// a link under the pointer with them.
+#include <string>
+
+#include "base/log.h"
+#include "shell/webkitgtk/browser_key_rules.h"
 #include "shell/webkitgtk/browser_window.h"
 
-void attachBrowserKeys(browserWindow&) {}
+namespace {
+
+// The mouse's side buttons.
+constexpr guint backButton = 8;
+constexpr guint forwardButton = 9;
+
+constexpr const char* wheelKey = "corvane-zoom-wheel";
+
+keyModifiers modifiersOf(guint state) {
+  keyModifiers modifiers;
+  modifiers.Control = (state & GDK_CONTROL_MASK) != 0;
+  modifiers.Shift = (state & GDK_SHIFT_MASK) != 0;
+  modifiers.Alt = (state & GDK_MOD1_MASK) != 0;
+  return modifiers;
+}
+
+void zoomTo(WebKitWebView* view, double level) {
+  if (level != webkit_web_view_get_zoom_level(view)) webkit_web_view_set_zoom_level(view, level);
+}
+
+void zoomBy(WebKitWebView* view, int notches) {
+  double level = webkit_web_view_get_zoom_level(view);
+  for (; notches > 0; --notches) level = nextZoomIn(level);
+  for (; notches < 0; ++notches) level = nextZoomOut(level);
+  zoomTo(view, level);
+}
+
+void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
+  logLine(std::string("cannot print: ") + (error != nullptr ? error->message : "unknown error"));
+}
+
+// The print dialog runs a loop of its own until it is closed; it is opened
+// once the key's handling is over rather than inside it.
+gboolean printLater(gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  browserWindow* window = browserWindowOfView(view);
+  if (window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window->Window))) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    g_signal_connect(operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
+    webkit_print_operation_run_dialog(operation, window->Window);
+    g_object_unref(operation);
+  }
+  g_object_unref(view);
+  return G_SOURCE_REMOVE;
+}
+
+bool developerExtrasOn(WebKitWebView* view) {
+  return webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)) != FALSE;
+}
+
+// Without developer extras (debug off) WebKit has no inspector to show.
+void showDeveloperTools(WebKitWebView* view) {
+  if (developerExtrasOn(view)) webkit_web_inspector_show(webkit_web_view_get_inspector(view));
+}
+
+// GTK's own inspector answers Ctrl+Shift+I and Ctrl+Shift+D in any window
+// once a user's settings allow it; with debug off it stays closed too. The
+// signal has no accumulator, so only stopping it keeps GTK's handler out.
+gboolean onGtkInspectorAsked(GtkWindow* gtkWindow, gboolean, gpointer) {
+  browserWindow* window = browserWindowOf(GTK_WIDGET(gtkWindow));
+  if (window == nullptr || developerExtrasOn(window->View)) return FALSE;
+  g_signal_stop_emission_by_name(gtkWindow, "enable-debugging");
+  return TRUE;
+}
+
+bool perform(browserWindow& window, browserAction action) {
+  WebKitWebView* view = window.View;
+  switch (action) {
+    case browserAction::none:
+      return false;
+    case browserAction::reload:
+      webkit_web_view_reload(view);
+      return true;
+    case browserAction::reloadBypassingCache:
+      webkit_web_view_reload_bypass_cache(view);
+      return true;
+    case browserAction::back:
+      if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      return true;
+    case browserAction::forward:
+      if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+      return true;
+    case browserAction::zoomIn:
+      zoomBy(view, 1);
+      return true;
+    case browserAction::zoomOut:
+      zoomBy(view, -1);
+      return true;
+    case browserAction::zoomReset:
+      zoomTo(view, 1.0);
+      return true;
+    case browserAction::print:
+      g_idle_add(&printLater, g_object_ref(view));
+      return true;
+    case browserAction::find:
+      openFindBar(window);
+      return true;
+    case browserAction::findNext:
+      findAgain(window, false);
+      return true;
+    case browserAction::findPrevious:
+      findAgain(window, true);
+      return true;
+    case browserAction::developerTools:
+      showDeveloperTools(view);
+      return true;
+  }
+  return false;
+}
+
+gboolean performKey(GtkWidget* widget, GdkEventKey* event) {
+  browserWindow* window = browserWindowOf(widget);
+  if (window == nullptr) return FALSE;
+  return perform(*window, actionForKey(event->keyval, modifiersOf(event->state))) ? TRUE : FALSE;
+}
+
+gboolean onKeyBeforePage(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  return isSeenBeforePage(event->keyval) ? performKey(widget, event) : FALSE;
+}
+
+gboolean onKeyLeftByPage(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  return isSeenBeforePage(event->keyval) ? FALSE : performKey(widget, event);
+}
+
+gboolean onSideButton(GtkWidget* widget, GdkEventButton* event, gpointer) {
+  browserWindow* window = browserWindowOf(widget);
+  if (window == nullptr || (event->button != backButton && event->button != forwardButton)) {
+    return FALSE;
+  }
+  // A quick second press arrives as a double press as well; it is one more.
+  if (event->type == GDK_BUTTON_PRESS) {
+    perform(*window, event->button == backButton ? browserAction::back : browserAction::forward);
+  }
+  return TRUE;
+}
+
+// Ctrl+wheel: a notch up zooms in. Smooth deltas are added up to notches.
+gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
+  if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  int notches = 0;
+  if (event->direction == GDK_SCROLL_UP) notches = 1;
+  if (event->direction == GDK_SCROLL_DOWN) notches = -1;
+  if (event->direction == GDK_SCROLL_SMOOTH) {
+    auto* pending = static_cast<double*>(g_object_get_data(G_OBJECT(view), wheelKey));
+    if (pending == nullptr) {
+      pending = g_new0(double, 1);
+      g_object_set_data_full(G_OBJECT(view), wheelKey, pending, &g_free);
+    }
+    notches = -wheelNotches(*pending, event->delta_y);
+  }
+  if (notches != 0) zoomBy(view, notches);
+  return event->direction == GDK_SCROLL_LEFT || event->direction == GDK_SCROLL_RIGHT ? FALSE : TRUE;
+}
+
+}  // namespace
+
+void attachBrowserKeys(browserWindow& window) {
+  g_signal_connect(window.Window, "enable-debugging", G_CALLBACK(&onGtkInspectorAsked), nullptr);
+  g_signal_connect(window.Window, "key-press-event", G_CALLBACK(&onKeyBeforePage), nullptr);
+  g_signal_connect_after(window.Window, "key-press-event", G_CALLBACK(&onKeyLeftByPage), nullptr);
+  g_signal_connect(window.View, "button-press-event", G_CALLBACK(&onSideButton), nullptr);
+  g_signal_connect(window.View, "scroll-event", G_CALLBACK(&onScroll), nullptr);
+}

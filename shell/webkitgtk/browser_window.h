@@ -60,3 +60,9 @@ void attachCrashPage(browserWindow& window);            // crash_page.cpp
 void attachPermissionPrompts(browserWindow& window);    // permissions.cpp
 void attachSafeClosing(browserWindow& window);          // closing.cpp
 void attachBrowserKeys(browserWindow& window);          // browser_keys.cpp
+
+// The find bar in the window's bars (find_bar.cpp): opens it, or, open,
+// selects its text; and finds the next or previous match, opening it first
+// while it has nothing to find.
+void openFindBar(browserWindow& window);
+void findAgain(browserWindow& window, bool backwards);
