@@ -15,7 +15,7 @@ constexpr std::string_view pageStyle = R"(</title>
 <style>
 html, body { margin: 0; height: 100%; background: #15171C; color: #fff; font: 15px/1.6 "Microsoft YaHei", "PingFang SC", sans-serif; }
 main { min-height: 100%; display: grid; place-items: center; }
-.box { width: 480px; padding: 24px 0; }
+.box { width: 520px; padding: 24px 0; }
 .dot { width: 12px; height: 12px; border-radius: 50%; background: #E8453C; margin-bottom: 18px; }
 h1 { font-size: 22px; margin: 0 0 6px; }
 p { color: #9A9EA6; margin: 0 0 18px; }
@@ -71,7 +71,7 @@ words wordsFor(loadFailure failure) {
       return {"安全连接失败 / Secure connection failed", "无法与服务器建立安全连接。",
               "A secure connection to the server could not be made."};
     case loadFailure::plainHttp:
-      return {"服务器未使用 HTTPS / Server does not use HTTPS",
+      return {"服务器只用 HTTP / Server uses HTTP only",
               "此地址以 https:// 开头，但服务器以普通 HTTP 应答。",
               "This address starts with https://, but the server answers in plain HTTP."};
     case loadFailure::certificate:

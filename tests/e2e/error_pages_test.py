@@ -43,6 +43,7 @@ PLAIN_HTTP_PAGE = ["white", "dark", "dark"]  # http://, Retry, Change server
 CRASH_PAGE = ["white"]  # Reload
 WEB_PROCESS = "WebKitWebProces"  # the name as /proc keeps it, cut to 15 bytes
 CRASHED = "the web process ended: "
+DROPPED = "dropped a message for the shell's pages that no shell page on screen sent"
 
 options = None
 
@@ -417,6 +418,34 @@ class ErrorPages(e2e_test.ProgramTestCase):
         self.assertNotIn("cannot load", run.log())
         self.close(run)
 
+    def test_after_the_setup_page_ends_reload_brings_back_the_setup_page(self):
+        if options.default_server:
+            self.skipTest("this build has a default server, so the first start navigates")
+        run = self.start()
+        self.wait_for_page(SETUP_PAGE, "the setup page")
+        for process in wait_for(lambda: web_processes(run.process.pid), "a web process"):
+            os.kill(process, signal.SIGKILL)
+        self.wait_for_log(run, CRASHED)
+        self.wait_for_page(CRASH_PAGE, "the crash page")
+        self.click(run, 0)
+        self.wait_for_page(SETUP_PAGE, "the setup page again")
+        # It still stores what is typed.
+        run.type(self.server.same + "/e2e/probe/typed")
+        run.key("Return")
+        self.assertSeesPageFunctions(self.server.wait_report("probe"),
+                                     self.server.same + "/e2e/probe/typed")
+        self.close(run)
+
+    def test_a_server_page_gets_nothing_from_the_shell_pages_handler(self):
+        address = self.server.same + "/e2e/errorforge/x"
+        self.store(address)
+        run = self.start()
+        report = self.server.wait_report("errorforge")
+        self.assertEqual(report["handler"], "object")
+        self.wait_for_log(run, DROPPED, report["posted"])
+        self.assertEqual(self.server.count_requests("/e2e/errorforge/x"), 1)
+        self.close(run)
+
     def test_after_the_web_content_ends_reload_brings_back_the_page(self):
         address = self.server.same + "/e2e/probe/crash"
         self.store(address)
@@ -448,6 +477,7 @@ def main():
     global options
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--corvane", required=True, help="the program to test")
+    parser.add_argument("--default-server", default="", help="the build's default server")
     parser.add_argument("--screenshots", help="where the pages' screenshots go "
                         "(default: tests/e2e beside the program)")
     options, rest = parser.parse_known_args()
