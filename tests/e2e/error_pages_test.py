@@ -240,7 +240,14 @@ class ResettingServer:
                 connection, _ = self.socket.accept()
             except OSError:
                 return
-            with connection:
+            # One thread each: a connection the engine opens ahead and never
+            # uses must not hold up the next.
+            threading.Thread(target=self.answer, args=(connection,), daemon=True).start()
+
+    @staticmethod
+    def answer(connection):
+        with connection:
+            try:
                 connection.recv(65536)
                 connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
                                    b"Content-Length: 100000\r\n\r\n<html><body>partial" +
@@ -249,8 +256,14 @@ class ResettingServer:
                 time.sleep(0.3)
                 connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                       struct.pack("ii", 1, 0))
+            except OSError:
+                pass
 
     def stop(self):
+        try:
+            self.socket.shutdown(socket.SHUT_RDWR)  # wakes the waiting accept
+        except OSError:
+            pass
         self.socket.close()
 
 
