@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 struct browserWindow {
@@ -66,3 +67,16 @@ void attachBrowserKeys(browserWindow& window);          // browser_keys.cpp
 // while it has nothing to find.
 void openFindBar(browserWindow& window);
 void findAgain(browserWindow& window, bool backwards);
+
+// The shell's own pages in a window's view (shell_page_actions.cpp). A page
+// is shown in place of the document for address; its buttons reach the host
+// only with the nonce the page was made with, and only while it is on screen.
+// The certificate, when given, is the one its continue button accepts.
+void prepareShellPages(browserWindow& window);
+std::string newShellPageNonce();
+void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
+                   const std::string& nonce, GTlsCertificate* certificate);
+
+// Whether the server at host and port answers plain HTTP (plain_http_probe.cpp);
+// done runs once, on the UI thread, within a few seconds.
+void probePlainHttp(const std::string& host, int port, std::function<void(bool)> done);

@@ -1,4 +1,155 @@
-// The shell's own page for an address that cannot be loaded.
-#include "shell/webkitgtk/browser_window.h"
+// The shell's own page for an address that cannot be loaded, in place of
+// the engine's bare line of text: what happened, the address, Retry, and in
+// the main window Change server; for a refused certificate its reasons and
+// fingerprint; for a plain HTTP server behind an https:// address the offer
+// to use http:// instead.
+#include <string>
 
-void attachLoadErrorPages(browserWindow&) {}
+#include "base/log.h"
+#include "bridge/sender.h"
+#include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/shell_pages.h"
+
+namespace {
+
+static_assert(ioErrorCode::partialInput == G_IO_ERROR_PARTIAL_INPUT);
+static_assert(ioErrorCode::timedOut == G_IO_ERROR_TIMED_OUT);
+static_assert(ioErrorCode::cancelled == G_IO_ERROR_CANCELLED);
+static_assert(ioErrorCode::hostNotFound == G_IO_ERROR_HOST_NOT_FOUND);
+static_assert(ioErrorCode::hostUnreachable == G_IO_ERROR_HOST_UNREACHABLE);
+static_assert(ioErrorCode::networkUnreachable == G_IO_ERROR_NETWORK_UNREACHABLE);
+static_assert(ioErrorCode::connectionRefused == G_IO_ERROR_CONNECTION_REFUSED);
+static_assert(ioErrorCode::connectionClosed == G_IO_ERROR_CONNECTION_CLOSED);
+static_assert(ioErrorCode::notConnected == G_IO_ERROR_NOT_CONNECTED);
+static_assert(resolverErrorCode::notFound == G_RESOLVER_ERROR_NOT_FOUND);
+static_assert(resolverErrorCode::temporaryFailure == G_RESOLVER_ERROR_TEMPORARY_FAILURE);
+static_assert(webkitNetworkErrorCode::cancelled == WEBKIT_NETWORK_ERROR_CANCELLED);
+
+constexpr const char* generationKey = "corvane-load-generation";
+constexpr int defaultHttpsPort = 443;
+
+errorDomain domainOf(const GError* error) {
+  if (error->domain == WEBKIT_NETWORK_ERROR) return errorDomain::webkitNetwork;
+  if (error->domain == WEBKIT_POLICY_ERROR) return errorDomain::webkitPolicy;
+  if (error->domain == G_IO_ERROR) return errorDomain::io;
+  if (error->domain == G_RESOLVER_ERROR) return errorDomain::resolver;
+  if (error->domain == G_TLS_ERROR) return errorDomain::tls;
+  return errorDomain::other;
+}
+
+// How many loads the view has started: a late answer for an older load
+// must not cover a newer one.
+guint loadGeneration(WebKitWebView* view) {
+  return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), generationKey));
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_STARTED) return;
+  g_object_set_data(G_OBJECT(view), generationKey, GUINT_TO_POINTER(loadGeneration(view) + 1));
+}
+
+void showLoadError(browserWindow& window, loadFailure failure, const std::string& address,
+                   const std::string& engineMessage, const std::string& plainAddress) {
+  loadErrorPage page;
+  page.Failure = failure;
+  page.Address = address;
+  page.EngineMessage = engineMessage;
+  page.Nonce = newShellPageNonce();
+  page.ChangeServer = window.IsMain;
+  page.PlainHttpAddress = plainAddress;
+  showShellPage(window, loadErrorPageHtml(page), address, page.Nonce, nullptr);
+}
+
+// Only for the stored server itself, in the main window: the offer stores
+// the address, and another host's address has no business there.
+bool mayOfferPlainHttp(const browserWindow& window, const std::string& address) {
+  if (!window.IsMain || window.ServerHost == nullptr || window.ServerHost->empty()) return false;
+  return hostOfUrl(address.c_str()) == *window.ServerHost && !plainHttpAddress(address).empty();
+}
+
+// Asks the server whether it speaks plain HTTP, then shows the page that
+// fits; nothing when the view has begun another load meanwhile.
+void probeThenShow(browserWindow& window, const std::string& address,
+                   const std::string& engineMessage) {
+  GUri* parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr || g_uri_get_host(parsed) == nullptr) {
+    if (parsed != nullptr) g_uri_unref(parsed);
+    showLoadError(window, loadFailure::secureConnection, address, engineMessage, "");
+    return;
+  }
+  std::string host = g_uri_get_host(parsed);
+  int port = g_uri_get_port(parsed) > 0 ? g_uri_get_port(parsed) : defaultHttpsPort;
+  g_uri_unref(parsed);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_ref(window.View));
+  guint generation = loadGeneration(view);
+  probePlainHttp(host, port, [view, generation, address, engineMessage](bool answersHttp) {
+    browserWindow* shown = browserWindowOfView(view);
+    if (shown != nullptr && loadGeneration(view) == generation) {
+      if (answersHttp) {
+        logLine("the server at " + urlOrigin(address) + " answers plain HTTP");
+        showLoadError(*shown, loadFailure::plainHttp, address, engineMessage,
+                      plainHttpAddress(address));
+      } else {
+        showLoadError(*shown, loadFailure::secureConnection, address, engineMessage, "");
+      }
+    }
+    g_object_unref(view);
+  });
+}
+
+gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  browserWindow* window = browserWindowOfView(view);
+  if (window == nullptr || uri == nullptr || error == nullptr) return FALSE;
+  loadFailure failure = classifyLoadError(domainOf(error), error->code);
+  if (failure == loadFailure::none) return FALSE;
+  std::string address = uri;
+  std::string message = error->message != nullptr ? error->message : "";
+  // The origin only: the rest of the address may carry private data.
+  logLine("cannot load a page from " + urlOrigin(address) + " (" +
+          std::string(failureName(failure)) + "): " + message);
+  if (failure == loadFailure::secureConnection && mayOfferPlainHttp(*window, address)) {
+    probeThenShow(*window, address, message);
+  } else {
+    showLoadError(*window, failure, address, message, "");
+  }
+  return TRUE;
+}
+
+std::string sha256Fingerprint(GTlsCertificate* certificate) {
+  GByteArray* der = nullptr;
+  g_object_get(certificate, "certificate", &der, nullptr);
+  if (der == nullptr) return std::string();
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, der->data, der->len);
+  std::string text = fingerprintText(digest != nullptr ? digest : "");
+  g_free(digest);
+  g_byte_array_unref(der);
+  return text;
+}
+
+gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
+                     GTlsCertificateFlags flags, gpointer) {
+  browserWindow* window = browserWindowOfView(view);
+  if (window == nullptr || uri == nullptr || certificate == nullptr) return FALSE;
+  loadErrorPage page;
+  page.Failure = loadFailure::certificate;
+  page.Address = uri;
+  page.CertificateFlags = static_cast<unsigned>(flags);
+  page.Fingerprint = sha256Fingerprint(certificate);
+  page.Nonce = newShellPageNonce();
+  page.ChangeServer = window->IsMain;
+  page.MayContinue = window->IsMain;
+  logLine("refused the certificate of " + hostOfUrl(uri) + " (flags " +
+          std::to_string(page.CertificateFlags) + "), SHA-256 " + page.Fingerprint);
+  showShellPage(*window, loadErrorPageHtml(page), page.Address, page.Nonce, certificate);
+  return TRUE;
+}
+
+}  // namespace
+
+void attachLoadErrorPages(browserWindow& window) {
+  prepareShellPages(window);
+  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
+  g_signal_connect(window.View, "load-failed", G_CALLBACK(&onLoadFailed), nullptr);
+  g_signal_connect(window.View, "load-failed-with-tls-errors", G_CALLBACK(&onTlsErrors), nullptr);
+}

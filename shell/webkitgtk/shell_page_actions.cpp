@@ -1,0 +1,157 @@
+// What the shell's own pages may ask of the host: retry the address, or
+// accept a refused certificate for this run. WebKit shows every message
+// handler to every page and frame, remote ones too, so a message counts
+// only when it carries the nonce of a shell page that is on screen now.
+#include <sys/random.h>
+
+#include <string>
+
+#include "base/log.h"
+#include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/shell_pages.h"
+
+namespace {
+
+constexpr const char* shownKey = "corvane-shell-page";
+constexpr const char* trackedKey = "corvane-shell-page-tracked";
+constexpr const char* handlerKey = "corvane-shell-page-handler";
+
+struct shownPage {
+  std::string Nonce;
+  std::string Address;
+  GTlsCertificate* Certificate = nullptr;
+  bool Committed = false;  // the page's own load has committed: it is on screen
+
+  ~shownPage() {
+    if (Certificate != nullptr) g_object_unref(Certificate);
+  }
+};
+
+void freeShownPage(gpointer page) { delete static_cast<shownPage*>(page); }
+
+shownPage* shownPageOf(WebKitWebView* view) {
+  return static_cast<shownPage*>(g_object_get_data(G_OBJECT(view), shownKey));
+}
+
+void forgetShownPage(WebKitWebView* view) { g_object_set_data(G_OBJECT(view), shownKey, nullptr); }
+
+// The page's own load starts and commits after it was recorded; any load
+// after that replaces it, and its nonce is worth nothing from then on.
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  shownPage* page = shownPageOf(view);
+  if (page == nullptr) return;
+  if (event == WEBKIT_LOAD_STARTED && page->Committed) {
+    forgetShownPage(view);
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    if (page->Committed) {
+      forgetShownPage(view);
+    } else {
+      page->Committed = true;
+    }
+  }
+}
+
+// A page shown for a failed load keeps the failing address as its own, so
+// reloading it loads that address again, and history stays as it was.
+void loadAgain(WebKitWebView* view, const std::string& address) {
+  const char* current = webkit_web_view_get_uri(view);
+  if (current != nullptr && address == current) {
+    webkit_web_view_reload(view);
+  } else {
+    webkit_web_view_load_uri(view, address.c_str());
+  }
+}
+
+void perform(WebKitWebView* view, shownPage& page, shellPageAction action) {
+  std::string address = page.Address;
+  if (action == shellPageAction::continueAnyway) {
+    if (page.Certificate == nullptr) return;
+    std::string host = hostOfUrl(address.c_str());
+    // Held in memory by the engine: gone when the program ends.
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
+                                                      page.Certificate, host.c_str());
+    logLine("accepted the refused certificate of " + host + " for this run");
+  }
+  loadAgain(view, address);
+}
+
+// The window whose shell page on screen has this message's nonce.
+bool performForShownPage(const std::string& message) {
+  GList* windows = gtk_window_list_toplevels();
+  bool done = false;
+  for (GList* item = windows; item != nullptr && !done; item = item->next) {
+    browserWindow* window = browserWindowOf(GTK_WIDGET(item->data));
+    if (window == nullptr || window->View == nullptr) continue;
+    shownPage* page = shownPageOf(window->View);
+    if (page == nullptr || !page->Committed) continue;
+    shellPageAction action = readShellPageMessage(message, page->Nonce);
+    if (action == shellPageAction::none) continue;
+    perform(window->View, *page, action);
+    done = true;
+  }
+  g_list_free(windows);
+  return done;
+}
+
+void onShellPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  bool done = false;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    done = performForShownPage(text != nullptr ? text : "");
+    g_free(text);
+  }
+  if (!done) logLine("dropped a message for the shell's pages that no shell page on screen sent");
+}
+
+}  // namespace
+
+void prepareShellPages(browserWindow& window) {
+  WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(window.View);
+  // Popups may share the main window's manager: one handler for all.
+  if (scripts != nullptr && g_object_get_data(G_OBJECT(scripts), handlerKey) == nullptr) {
+    g_object_set_data(G_OBJECT(scripts), handlerKey, GINT_TO_POINTER(1));
+    std::string signal = std::string("script-message-received::") + shellPageHandlerName;
+    g_signal_connect(scripts, signal.c_str(), G_CALLBACK(&onShellPageMessage), nullptr);
+    if (!webkit_user_content_manager_register_script_message_handler(scripts,
+                                                                     shellPageHandlerName)) {
+      logLine("cannot register the message handler of the shell's pages");
+    }
+  }
+  if (g_object_get_data(G_OBJECT(window.View), trackedKey) == nullptr) {
+    g_object_set_data(G_OBJECT(window.View), trackedKey, GINT_TO_POINTER(1));
+    g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
+  }
+}
+
+std::string newShellPageNonce() {
+  unsigned char bytes[16] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof bytes) {
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(g_random_int());
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string nonce;
+  for (unsigned char byte : bytes) {
+    nonce += digits[byte >> 4];
+    nonce += digits[byte & 15];
+  }
+  return nonce;
+}
+
+// The document is about:blank, as the setup page's is; the view reports the
+// address as its own.
+void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
+                   const std::string& nonce, GTlsCertificate* certificate) {
+  auto* page = new shownPage;
+  page->Nonce = nonce;
+  page->Address = address.empty() ? std::string("about:blank") : address;
+  if (certificate != nullptr) page->Certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
+  g_object_set_data_full(G_OBJECT(window.View), shownKey, page, &freeShownPage);
+  webkit_web_view_load_alternate_html(window.View, html.c_str(), page->Address.c_str(), nullptr);
+}
