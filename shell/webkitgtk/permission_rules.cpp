@@ -9,27 +9,32 @@ namespace {
 
 struct kindWording {
   permissionKind Kind;
-  const char* Chinese;  // what the site wants, after "此网站想要"
-  const char* English;  // after "This site wants to "
+  const char* Chinese;      // what the site wants, after "此网站想要"
+  const char* English;      // after "This site wants to "
+  const char* ChineseName;  // what the title calls it
+  const char* EnglishName;
 };
 
 // {} stands for the question's detail; with no detail the parenthesis goes.
 constexpr kindWording wordings[] = {
-    {permissionKind::notifications, "显示通知", "show notifications"},
-    {permissionKind::geolocation, "获取你的位置", "know your location"},
-    {permissionKind::camera, "使用你的摄像头", "use your camera"},
-    {permissionKind::microphone, "使用你的麦克风", "use your microphone"},
-    {permissionKind::screen, "共享你的屏幕", "share your screen"},
-    {permissionKind::clipboardRead, "读取你的剪贴板", "read your clipboard"},
+    {permissionKind::notifications, "显示通知", "show notifications", "通知", "Notification"},
+    {permissionKind::geolocation, "获取你的位置", "know your location", "位置", "Location"},
+    {permissionKind::camera, "使用你的摄像头", "use your camera", "摄像头", "Camera"},
+    {permissionKind::microphone, "使用你的麦克风", "use your microphone", "麦克风", "Microphone"},
+    {permissionKind::screen, "共享你的屏幕", "share your screen", "屏幕共享", "Screen sharing"},
+    {permissionKind::clipboardRead, "读取你的剪贴板", "read your clipboard", "剪贴板", "Clipboard"},
     {permissionKind::deviceInfo, "查看你的摄像头和麦克风列表",
-     "see the list of your cameras and microphones"},
-    {permissionKind::pointerLock, "锁定并隐藏鼠标指针", "lock and hide your mouse pointer"},
-    {permissionKind::mediaKeys, "播放受保护的媒体内容（{}）", "play protected media ({})"},
+     "see the list of your cameras and microphones", "设备列表", "Device list"},
+    {permissionKind::pointerLock, "锁定并隐藏鼠标指针", "lock and hide your mouse pointer",
+     "鼠标指针", "Mouse pointer"},
+    {permissionKind::mediaKeys, "播放受保护的媒体内容（{}）", "play protected media ({})",
+     "受保护媒体", "Protected media"},
     {permissionKind::websiteData, "让 {} 在此网站上使用它的 Cookie 和网站数据",
-     "let {} use its cookies and site data on this site"},
+     "let {} use its cookies and site data on this site", "网站数据", "Site data"},
     {permissionKind::mediaPlugins, "安装播放媒体所需的插件（{}）",
-     "install the plugins needed to play media ({})"},
-    {permissionKind::unknown, "使用一项浏览器功能（{}）", "use a browser feature ({})"},
+     "install the plugins needed to play media ({})", "媒体插件", "Media plugin"},
+    {permissionKind::unknown, "使用一项浏览器功能（{}）", "use a browser feature ({})",
+     "浏览器功能", "Browser feature"},
 };
 
 const kindWording& wordingOf(permissionKind kind) {
@@ -205,6 +210,24 @@ std::string questionText(const permissionQuestion& question) {
     }
   }
   return "此网站想要" + chinese + "。\nThis site wants to " + english + ".";
+}
+
+std::string dialogTitle(const permissionQuestion& question) {
+  std::vector<permissionKind> kinds = question.Kinds;
+  if (kinds.empty()) kinds.push_back(permissionKind::unknown);
+  std::string chinese;
+  std::string english;
+  for (permissionKind kind : kinds) {
+    const kindWording& wording = wordingOf(kind);
+    if (!chinese.empty()) chinese += "和";
+    chinese += wording.ChineseName;
+    if (english.empty()) {
+      english = wording.EnglishName;
+    } else {
+      english += " and " + lowerAscii(wording.EnglishName);
+    }
+  }
+  return chinese + "权限 / " + english + " permission";
 }
 
 std::string plainLine(std::string_view text, std::size_t maxBytes) {

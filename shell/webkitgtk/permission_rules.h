@@ -49,6 +49,9 @@ std::string originText(const std::string& origin);
 // "此网站想要显示通知。\nThis site wants to show notifications."
 std::string questionText(const permissionQuestion& question);
 
+// The dialog's title, naming the kinds: "通知权限 / Notification permission".
+std::string dialogTitle(const permissionQuestion& question);
+
 // A text from a page made fit for one line of a dialog: no control
 // characters, no bidirectional overrides, valid UTF-8, at most maxBytes
 // bytes (cut at a character boundary, marked with an ellipsis).

@@ -112,6 +112,17 @@ TEST(PermissionQuestion, every_kind_reads_chinese_first_then_english) {
   }
 }
 
+TEST(PermissionQuestion, the_title_names_the_kinds) {
+  EXPECT_EQ(dialogTitle({{kind::notifications}, ""}), "通知权限 / Notification permission");
+  EXPECT_EQ(dialogTitle({{kind::geolocation}, ""}), "位置权限 / Location permission");
+  EXPECT_EQ(dialogTitle({{kind::camera, kind::microphone}, ""}),
+            "摄像头和麦克风权限 / Camera and microphone permission");
+  EXPECT_EQ(dialogTitle({{kind::clipboardRead}, ""}), "剪贴板权限 / Clipboard permission");
+  EXPECT_EQ(dialogTitle({{kind::unknown}, "WebKitNewPermissionRequest"}),
+            "浏览器功能权限 / Browser feature permission");
+  EXPECT_EQ(dialogTitle({{}, ""}), "浏览器功能权限 / Browser feature permission");
+}
+
 TEST(PermissionQuestion, a_page_text_is_made_one_plain_line) {
   struct lineCase {
     const char* Label;
