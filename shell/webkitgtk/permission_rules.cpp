@@ -230,34 +230,78 @@ std::string dialogTitle(const permissionQuestion& question) {
   return chinese + "权限 / " + english + " permission";
 }
 
-std::string plainLine(std::string_view text, std::size_t maxBytes) {
+namespace {
+
+// The text without what must not reach a label; line breaks kept, or made
+// spaces. Cut to maxBytes at a character boundary, marked with an ellipsis.
+std::string cleanText(std::string_view text, bool keepLines, std::size_t maxBytes) {
   static const std::string ellipsis = "…";
   std::string valid = repairUtf8(text);
-  std::string line;
+  std::string clean;
   std::size_t i = 0;
   bool cut = false;
   while (i < valid.size()) {
     std::size_t length = utf8SequenceLength(valid, i);
     if (length == 0) length = 1;  // not reached: the text was repaired
     char32_t c = decodeAt(valid, i, length);
-    if (isUnfitCodePoint(c)) {
+    bool lineBreak = c == '\n' || c == 0x2028 || c == 0x2029;
+    if (lineBreak && keepLines) {
+      clean += '\n';
+    } else if (isUnfitCodePoint(c)) {
       // White space that breaks a line still separates words.
-      if (c == '\t' || c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) line += ' ';
+      if (c == '\t' || c == '\r' || lineBreak) clean += ' ';
     } else {
-      line.append(valid, i, length);
+      clean.append(valid, i, length);
     }
     i += length;
-    if (line.size() > maxBytes) {
+    if (clean.size() > maxBytes) {
       cut = true;
       break;
     }
   }
-  if (!cut) return line;
+  if (!cut) return clean;
   // Back to a character boundary that leaves room for the ellipsis.
   std::size_t keep = maxBytes > ellipsis.size() ? maxBytes - ellipsis.size() : 0;
-  while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
-  line.resize(keep);
-  return maxBytes >= ellipsis.size() ? line + ellipsis : line;
+  while (keep > 0 && (static_cast<unsigned char>(clean[keep]) & 0xC0) == 0x80) --keep;
+  clean.resize(keep);
+  return maxBytes >= ellipsis.size() ? clean + ellipsis : clean;
+}
+
+std::string escapedMarkup(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string plainLine(std::string_view text, std::size_t maxBytes) {
+  return cleanText(text, false, maxBytes);
+}
+
+std::string notificationBody(std::string_view text, bool serviceReadsMarkup, std::size_t maxBytes) {
+  std::string body = cleanText(text, true, maxBytes);
+  return serviceReadsMarkup ? escapedMarkup(body) : body;
 }
 
 permissionKind kindOfPermissionName(std::string_view name) {

@@ -153,6 +153,34 @@ TEST(PermissionQuestion, a_page_text_is_made_one_plain_line) {
   }
 }
 
+TEST(PermissionQuestion, a_notification_body_keeps_its_lines_and_is_escaped_for_markup) {
+  struct bodyCase {
+    const char* Label;
+    std::string Text;
+    bool Markup;
+    std::string Body;
+  };
+  const bodyCase cases[] = {
+      {"plain service", "<b>5 new</b> & more\nsecond line", false,
+       "<b>5 new</b> & more\nsecond line"},
+      {"markup service", "<b>5 new</b> & more\nsecond line", true,
+       "&lt;b&gt;5 new&lt;/b&gt; &amp; more\nsecond line"},
+      {"a link", "<a href=\"file:///etc\">x</a>", true,
+       "&lt;a href=&quot;file:///etc&quot;&gt;x&lt;/a&gt;"},
+      {"an image", "<img src='x'/>", true, "&lt;img src=&apos;x&apos;/&gt;"},
+      {"an entity already", "&amp;", true, "&amp;amp;"},
+      {"controls and bidi", "a\x1b\xe2\x80\xae" "b\r\nc", false, "ab \nc"},
+      {"line separator", "a\xe2\x80\xa8" "b", false, "a\nb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    EXPECT_EQ(notificationBody(c.Text, c.Markup), c.Body);
+  }
+  // Cut before escaping: an escape is never cut in half.
+  EXPECT_EQ(notificationBody("<<<<<<", true, 4), "&lt;…");
+  EXPECT_EQ(notificationBody(std::string(5000, 'x'), false).size(), 2000u);
+}
+
 TEST(PermissionQuestion, query_names_map_to_kinds) {
   EXPECT_EQ(kindOfPermissionName("notifications"), kind::notifications);
   EXPECT_EQ(kindOfPermissionName("push"), kind::notifications);

@@ -240,6 +240,7 @@ void watchNotificationPermissions(WebKitWebContext* context) {
 
 void attachPermissionPrompts(browserWindow& window) {
   enablePermissionFeatures(window.View);
+  attachDesktopNotifications(window);
   watchNotificationPermissions(webkit_web_view_get_context(window.View));
   g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   g_signal_connect(window.View, "permission-request", G_CALLBACK(&onPermissionRequest), nullptr);
