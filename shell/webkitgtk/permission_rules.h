@@ -28,8 +28,8 @@ enum class permissionKind {
 // One question as the dialog asks it: one or more kinds (a call for camera
 // and microphone together is one question) and, for some kinds, what the
 // page named: the embedded site of websiteData, the medium of mediaPlugins,
-// the engine's name of the request for unknown. The detail is part of what
-// an answer holds for.
+// the engine's name of the request for unknown. An answer holds for the
+// detail it was given with.
 struct permissionQuestion {
   std::vector<permissionKind> Kinds;
   std::string Detail;

@@ -169,8 +169,14 @@ TEST(PermissionQuestion, a_notification_body_keeps_its_lines_and_is_escaped_for_
        "&lt;a href=&quot;file:///etc&quot;&gt;x&lt;/a&gt;"},
       {"an image", "<img src='x'/>", true, "&lt;img src=&apos;x&apos;/&gt;"},
       {"an entity already", "&amp;", true, "&amp;amp;"},
-      {"controls and bidi", "a\x1b\xe2\x80\xae" "b\r\nc", false, "ab \nc"},
-      {"line separator", "a\xe2\x80\xa8" "b", false, "a\nb"},
+      {"controls and bidi",
+       "a\x1b\xe2\x80\xae"
+       "b\r\nc",
+       false, "ab \nc"},
+      {"line separator",
+       "a\xe2\x80\xa8"
+       "b",
+       false, "a\nb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -209,7 +215,7 @@ TEST(PermissionMemory, an_answer_holds_for_its_origin_kind_and_detail_only) {
   EXPECT_EQ(memory.answerFor(other, notifications), std::nullopt);
   EXPECT_EQ(memory.answerFor(site, {{kind::camera}, ""}), std::nullopt);
 
-  // The embedded site is part of what was allowed.
+  // What was allowed names the embedded site.
   memory.remember(site, {{kind::websiteData}, "a.example"}, true);
   EXPECT_EQ(memory.answerFor(site, {{kind::websiteData}, "a.example"}), true);
   EXPECT_EQ(memory.answerFor(site, {{kind::websiteData}, "b.example"}), std::nullopt);
