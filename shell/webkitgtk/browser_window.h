@@ -59,6 +59,7 @@ void attachDownloadPolicy(browserWindow& window);       // downloads.cpp
 void attachLoadErrorPages(browserWindow& window);       // load_errors.cpp
 void attachCrashPage(browserWindow& window);            // crash_page.cpp
 void attachPermissionPrompts(browserWindow& window);    // permissions.cpp
+void attachDesktopNotifications(browserWindow& window); // notifications.cpp, by the above
 void attachSafeClosing(browserWindow& window);          // closing.cpp
 void attachBrowserKeys(browserWindow& window);          // browser_keys.cpp
 

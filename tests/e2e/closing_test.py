@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Closing the Linux program's window without losing a page's unsaved work.
+
+The window is closed as a window manager closes it (WM_DELETE_WINDOW, what
+the close box and Alt+F4 send). A page with unsaved work gets the program's
+"leave this page?" dialog, answered with real keys and clicks; a page with
+nothing to lose closes at once; a page that never answers (a beforeunload
+handler that never returns, a stopped or killed web process) does not keep
+the window open. Uses the Xvfb, test server and program runner of
+e2e_test.py.
+
+    closing_test.py --corvane build/linux/corvane [unittest args]
+"""
+
+import argparse
+import os
+import signal
+import sys
+import time
+
+import e2e_test
+from e2e_test import WAIT, request_close, wait_for
+
+LEAVE_TITLE = "离开此页？/ Leave this page?"
+NO_ANSWER = "the page did not answer the close in time; closing its window"
+ANSWER_WAIT = 5.0  # seconds the program gives a page to answer a close
+
+options = None
+
+
+def find_dialog(run, title):
+    """The program's visible window of that title, or None."""
+    found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                        "--name", "^%s$" % title.replace("?", "\\?"), check=False).split()
+    return int(found[0]) if found else None
+
+
+def wait_dialog(run, title):
+    return wait_for(lambda: find_dialog(run, title), "the dialog " + title)
+
+
+def wait_dialog_gone(run, title):
+    wait_for(lambda: find_dialog(run, title) is None, "the dialog %s to go" % title)
+
+
+def press(run, window, key):
+    run.xdotool("windowfocus", "--sync", str(window))
+    run.xdotool("key", key)
+
+
+def click_in(run, window, x_fraction, y_from_bottom):
+    """A real click at a point of the window: a fraction of its width from
+    the left, so many pixels above its lower edge."""
+    geometry = dict(line.split("=", 1) for line in run.xdotool(
+        "getwindowgeometry", "--shell", str(window)).split())
+    x = int(geometry["X"]) + int(int(geometry["WIDTH"]) * x_fraction)
+    y = int(geometry["Y"]) + int(geometry["HEIGHT"]) - y_from_bottom
+    run.xdotool("mousemove", "--sync", str(x), str(y))
+    run.xdotool("click", "1")
+
+
+def web_processes(pid):
+    """The engine's web content processes under the program, however deep."""
+    parents = {}
+    names = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, encoding="utf-8", errors="replace") as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        parents[int(entry)] = int(text[text.rindex(")") + 2:].split()[1])
+        names[int(entry)] = name
+
+    def under(child):
+        while child > 1:
+            child = parents.get(child, 0)
+            if child == pid:
+                return True
+        return False
+
+    return [child for child, name in names.items()
+            if name.startswith("WebKitWebProces") and under(child)]
+
+
+class Closing(e2e_test.ProgramTestCase):
+    scratch_prefix = "corvane-closing-"
+
+    def start_on(self, page):
+        self.store(self.server.same + "/e2e/" + page)
+        run = self.start()
+        self.server.wait_report(page + "-ready")
+        return run
+
+    def type_into_page(self, run, text):
+        # The engine asks a page's leave question only after the user used it.
+        run.xdotool("mousemove", "--window", str(run.window), "400", "300")
+        run.xdotool("click", "1")
+        run.type(text)
+
+    def assertClosesWithStatusZero(self, run):
+        try:
+            status = run.process.wait(WAIT)
+        finally:
+            run.kill()
+        self.assertEqual(status, 0, run.log())
+
+    def test_unsaved_work_asks_before_the_window_closes(self):
+        run = self.start_on("closeask")
+        self.type_into_page(run, "draft")
+        self.server.wait_report("closeask-typed", where=lambda report: report["text"] == "draft")
+
+        # Each way of staying keeps the window and the page as they were.
+        stays = [
+            ("the Stay button's key", "alt+s", 0),
+            ("Escape", "Escape", 0),
+            # Enter takes the default answer, which keeps the work; the
+            # dialog waited longer than a page may take to answer a close.
+            ("Enter, after a long wait", "Return", ANSWER_WAIT + 1),
+        ]
+        # One after another in one run; the first fault ends the test.
+        for asked, (label, key, wait) in enumerate(stays, start=1):
+            request_close(self.xvfb.display, run.window)
+            dialog = wait_dialog(run, LEAVE_TITLE)
+            self.server.wait_report("closeask-asked")
+            if wait:
+                time.sleep(wait)  # nothing to wait for: the deadline must not run
+            press(run, dialog, key)
+            wait_dialog_gone(run, LEAVE_TITLE)
+            self.assertIsNone(run.process.poll(), "closed on %s:\n%s" % (label, run.log()))
+            self.assertEqual(run.find_window(), run.window, label)
+            # The page still takes typing: it was not unloaded.
+            run.type("!")
+            self.server.wait_report(
+                "closeask-typed", where=lambda report: report["text"] == "draft" + "!" * asked)
+
+        # Leave, with a real click on the right-hand button.
+        request_close(self.xvfb.display, run.window)
+        dialog = wait_dialog(run, LEAVE_TITLE)
+        click_in(run, dialog, 0.75, 20)
+        self.assertClosesWithStatusZero(run)
+        self.assertNotIn(NO_ANSWER, run.log())
+
+    def test_a_page_with_nothing_to_lose_closes_at_once(self):
+        run = self.start_on("closeplain")
+        self.type_into_page(run, "typed")
+        self.server.wait_report("closeplain-typed")
+        request_close(self.xvfb.display, run.window)
+        self.assertClosesWithStatusZero(run)
+        # Closed by the page's answer, not by the deadline.
+        self.assertNotIn(NO_ANSWER, run.log())
+
+    def test_a_page_that_never_answers_does_not_keep_the_window_open(self):
+        def stop(run):
+            for pid in wait_for(lambda: web_processes(run.process.pid), "the web process"):
+                os.kill(pid, signal.SIGSTOP)
+
+        def end(run):
+            for pid in wait_for(lambda: web_processes(run.process.pid), "the web process"):
+                os.kill(pid, signal.SIGKILL)
+
+        cases = [
+            ("a beforeunload handler that never returns", "closehang", None),
+            ("a stopped web process", "closeask", stop),
+            ("a killed web process", "closeask", end),
+        ]
+        for label, page, fault in cases:
+            with self.subTest(label):
+                self.server.reset()
+                run = self.start_on(page)
+                self.type_into_page(run, "lost")
+                self.server.wait_report(page + "-typed")
+                if fault:
+                    fault(run)
+                request_close(self.xvfb.display, run.window)
+                self.assertClosesWithStatusZero(run)
+
+
+def main():
+    global options
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--corvane", required=True, help="the program to test")
+    options, rest = parser.parse_known_args()
+    options.corvane = os.path.abspath(options.corvane)
+    e2e_test.options = options  # the program runner reads the path from there
+    return e2e_test.run_suite("closing", ("Xvfb", "xdotool"), rest)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
