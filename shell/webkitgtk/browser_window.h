@@ -14,9 +14,9 @@
 struct browserWindow {
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
-  GtkBox* Bars = nullptr;        // above the page, top to bottom
-  GtkBox* Notices = nullptr;     // floats over the page's lower right corner
-  bool IsMain = false;           // the window of the page functions, not a popup
+  GtkBox* Bars = nullptr;     // above the page, top to bottom
+  GtkBox* Notices = nullptr;  // floats over the page's lower right corner
+  bool IsMain = false;        // the window of the page functions, not a popup
   // The host of the stored server as the main window was last sent there;
   // empty while only the shell's own pages have been shown.
   std::string* ServerHost = nullptr;
@@ -31,6 +31,10 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
 // The record of a window made by makeBrowserWindow, or nullptr.
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside);
 browserWindow* browserWindowOfView(WebKitWebView* view);
+
+// 32 hexadecimal digits from the system's random source: tokens and nonces
+// that pages must not guess.
+std::string randomHexToken();
 
 // The host of an address, in ASCII lower case; empty when it has none.
 std::string hostOfUrl(const char* url);
@@ -53,15 +57,15 @@ void attachWindowConcerns(browserWindow& window);
 
 // The concerns, each in its own file, attached to every window (main and
 // popups) or to the context once.
-void attachNewWindows(browserWindow& window);           // new_windows.cpp
-void attachDownloads(WebKitWebContext* context);        // downloads.cpp
-void attachDownloadPolicy(browserWindow& window);       // downloads.cpp
-void attachLoadErrorPages(browserWindow& window);       // load_errors.cpp
-void attachCrashPage(browserWindow& window);            // crash_page.cpp
-void attachPermissionPrompts(browserWindow& window);    // permissions.cpp
-void attachDesktopNotifications(browserWindow& window); // notifications.cpp, by the above
-void attachSafeClosing(browserWindow& window);          // closing.cpp
-void attachBrowserKeys(browserWindow& window);          // browser_keys.cpp
+void attachNewWindows(browserWindow& window);            // new_windows.cpp
+void attachDownloads(WebKitWebContext* context);         // downloads.cpp
+void attachDownloadPolicy(browserWindow& window);        // downloads.cpp
+void attachLoadErrorPages(browserWindow& window);        // load_errors.cpp
+void attachCrashPage(browserWindow& window);             // crash_page.cpp
+void attachPermissionPrompts(browserWindow& window);     // permissions.cpp
+void attachDesktopNotifications(browserWindow& window);  // notifications.cpp, by the above
+void attachSafeClosing(browserWindow& window);           // closing.cpp
+void attachBrowserKeys(browserWindow& window);           // browser_keys.cpp
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
@@ -71,10 +75,10 @@ void findAgain(browserWindow& window, bool backwards);
 
 // The shell's own pages in a window's view (shell_page_actions.cpp). A page
 // is shown in place of the document for address; its buttons reach the host
-// only with the nonce the page was made with, and only while it is on screen.
+// only with the nonce the page was made with (randomHexToken), and only while
+// it is on screen.
 // The certificate, when given, is the one its continue button accepts.
 void prepareShellPages(browserWindow& window);
-std::string newShellPageNonce();
 void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
                    const std::string& nonce, GTlsCertificate* certificate);
 

@@ -26,7 +26,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   crashPage page;
   page.Address = setupPage ? std::string() : address;
   page.MemoryLimit = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
-  page.Nonce = newShellPageNonce();
+  page.Nonce = randomHexToken();
   page.ReloadSetupPage = setupPage && window->IsMain;
   showShellPage(*window, crashPageHtml(page), address, page.Nonce, nullptr);
 }

@@ -4,7 +4,6 @@
 #include "shell/host.h"
 
 #include <gtk/gtk.h>
-#include <sys/random.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -24,30 +23,6 @@ constexpr const char* messageHandlerName = "corvane";
 
 // The name of the function by which the host hands a web message to the page.
 constexpr const char* deliveryFunctionName = "__corvaneWebMessage";
-
-// WebKitGTK exposes script message handlers to every frame, iframes of other
-// sites included. Only the top-level document gets the channel script, which
-// keeps this run's token in a closure, so a message without it did not come
-// through the channel and is dropped.
-std::string randomToken() {
-  unsigned char bytes[16] = {};
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got < sizeof bytes) {
-    for (auto& byte : bytes) byte = static_cast<unsigned char>(g_random_int());
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char byte : bytes) {
-    token += digits[byte >> 4];
-    token += digits[byte & 15];
-  }
-  return token;
-}
 
 // Gives the top-level document window.chrome.webview (postMessage and
 // message events) and window.external.invoke, as WebView2 does, over the
@@ -308,7 +283,11 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   auto window = std::make_unique<gtkHost>();
   window->Loop = g_main_loop_new(nullptr, FALSE);
   window->AutoFocus = settings.AutoFocus;
-  window->Token = randomToken();
+  // WebKitGTK exposes script message handlers to every frame, iframes of
+  // other sites included. Only the top-level document gets the channel
+  // script, which keeps this run's token in a closure, so a message without
+  // it did not come through the channel and is dropped.
+  window->Token = randomHexToken();
 
   window->Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window->Window, settings.Title.c_str());

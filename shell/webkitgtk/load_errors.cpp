@@ -54,7 +54,7 @@ void showLoadError(browserWindow& window, loadFailure failure, const std::string
   page.Failure = failure;
   page.Address = address;
   page.EngineMessage = engineMessage;
-  page.Nonce = newShellPageNonce();
+  page.Nonce = randomHexToken();
   page.ChangeServer = window.IsMain;
   page.PlainHttpAddress = plainAddress;
   showShellPage(window, loadErrorPageHtml(page), address, page.Nonce, nullptr);
@@ -136,7 +136,7 @@ gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifica
   page.Address = uri;
   page.CertificateFlags = static_cast<unsigned>(flags);
   page.Fingerprint = sha256Fingerprint(certificate);
-  page.Nonce = newShellPageNonce();
+  page.Nonce = randomHexToken();
   page.ChangeServer = window->IsMain;
   page.MayContinue = window->IsMain;
   logLine("refused the certificate of " + hostOfUrl(uri) + " (flags " +

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/utf.h"
+#include "shell/webkitgtk/markup_escape.h"
 
 namespace {
 
@@ -267,32 +268,6 @@ std::string cleanText(std::string_view text, bool keepLines, std::size_t maxByte
   return maxBytes >= ellipsis.size() ? clean + ellipsis : clean;
 }
 
-std::string escapedMarkup(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&apos;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 }  // namespace
 
 std::string plainLine(std::string_view text, std::size_t maxBytes) {
@@ -301,7 +276,7 @@ std::string plainLine(std::string_view text, std::size_t maxBytes) {
 
 std::string notificationBody(std::string_view text, bool serviceReadsMarkup, std::size_t maxBytes) {
   std::string body = cleanText(text, true, maxBytes);
-  return serviceReadsMarkup ? escapedMarkup(body) : body;
+  return serviceReadsMarkup ? markupEscaped(body) : body;
 }
 
 permissionKind kindOfPermissionName(std::string_view name) {

@@ -167,7 +167,7 @@ TEST(PermissionQuestion, a_notification_body_keeps_its_lines_and_is_escaped_for_
        "&lt;b&gt;5 new&lt;/b&gt; &amp; more\nsecond line"},
       {"a link", "<a href=\"file:///etc\">x</a>", true,
        "&lt;a href=&quot;file:///etc&quot;&gt;x&lt;/a&gt;"},
-      {"an image", "<img src='x'/>", true, "&lt;img src=&apos;x&apos;/&gt;"},
+      {"an image", "<img src='x'/>", true, "&lt;img src=&#39;x&#39;/&gt;"},
       {"an entity already", "&amp;", true, "&amp;amp;"},
       {"controls and bidi",
        "a\x1b\xe2\x80\xae"

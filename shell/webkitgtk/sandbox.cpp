@@ -33,15 +33,26 @@ std::string sandboxProblem() {
   // The namespaces of a web process; failing here (no user namespaces, a
   // seccomp policy, a broken install) would otherwise show as a page that
   // never loads.
-  const char* trial[] = {bubblewrapPath, "--unshare-pid", "--unshare-ipc", "--unshare-uts",
-                         "--unshare-net", "--unshare-user-try", "--die-with-parent",
-                         "--ro-bind", "/", "/", "--proc", "/proc", "--", "/bin/true", nullptr};
+  const char* trial[] = {bubblewrapPath,
+                         "--unshare-pid",
+                         "--unshare-ipc",
+                         "--unshare-uts",
+                         "--unshare-net",
+                         "--unshare-user-try",
+                         "--die-with-parent",
+                         "--ro-bind",
+                         "/",
+                         "/",
+                         "--proc",
+                         "/proc",
+                         "--",
+                         "/bin/true",
+                         nullptr};
   gint status = 0;
   gchar* errors = nullptr;
   GError* error = nullptr;
-  bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(trial), nullptr,
-                          G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &errors,
-                          &status, &error);
+  bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(trial), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
+                          nullptr, nullptr, nullptr, &errors, &status, &error);
   std::string problem;
   if (!ran) {
     problem = std::string("bwrap cannot be run: ") + error->message;

@@ -2,7 +2,6 @@
 // accept a refused certificate for this run. WebKit shows every message
 // handler to every page and frame, remote ones too, so a message counts
 // only when it carries the nonce of a shell page that is on screen now.
-#include <sys/random.h>
 
 #include <string>
 
@@ -122,26 +121,6 @@ void prepareShellPages(browserWindow& window) {
     g_object_set_data(G_OBJECT(window.View), trackedKey, GINT_TO_POINTER(1));
     g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   }
-}
-
-std::string newShellPageNonce() {
-  unsigned char bytes[16] = {};
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got < sizeof bytes) {
-    for (auto& byte : bytes) byte = static_cast<unsigned char>(g_random_int());
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string nonce;
-  for (unsigned char byte : bytes) {
-    nonce += digits[byte >> 4];
-    nonce += digits[byte & 15];
-  }
-  return nonce;
 }
 
 // The document is about:blank, as the setup page's is; the view reports the

@@ -1,6 +1,7 @@
 #include "shell/webkitgtk/shell_pages.h"
 
 #include "base/json.h"
+#include "shell/webkitgtk/markup_escape.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void addHeading(std::string& html, std::string_view heading, std::string_view ch
 
 void addAddress(std::string& html, std::string_view address) {
   if (address.empty()) return;
-  html += "<div class=\"address\">" + htmlEscaped(shownAddress(address)) + "</div>\n";
+  html += "<div class=\"address\">" + markupEscaped(shownAddress(address)) + "</div>\n";
 }
 
 void addButton(std::string& html, std::string_view id, std::string_view style,
@@ -141,7 +142,7 @@ void addCertificate(std::string& html, const loadErrorPage& page) {
     html += "<li>" + problem + "</li>\n";
   }
   html += "</ul>\n<div class=\"label\">SHA-256 指纹 / SHA-256 fingerprint</div>\n";
-  html += "<div class=\"fingerprint\">" + htmlEscaped(page.Fingerprint) + "</div>\n";
+  html += "<div class=\"fingerprint\">" + markupEscaped(page.Fingerprint) + "</div>\n";
 }
 
 // The exception is one deliberate step away: the button is inside a
@@ -257,7 +258,7 @@ std::string loadErrorPageHtml(const loadErrorPage& page) {
   std::string html = pageStart(said.Heading);
   addHeading(html, said.Heading, said.Chinese, said.English);
   addAddress(html, page.Address);
-  html += "<div class=\"engine\">" + htmlEscaped(shortened(page.EngineMessage, 500)) + "</div>\n";
+  html += "<div class=\"engine\">" + markupEscaped(shortened(page.EngineMessage, 500)) + "</div>\n";
 
   bool certificate = page.Failure == loadFailure::certificate;
   bool offer = page.Failure == loadFailure::plainHttp && !page.PlainHttpAddress.empty();
@@ -365,33 +366,6 @@ shellPageAction readShellPageMessage(std::string_view message, std::string_view 
   if (action == "retry") return shellPageAction::retry;
   if (action == "continue") return shellPageAction::continueAnyway;
   return shellPageAction::none;
-}
-
-std::string htmlEscaped(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
 }
 
 std::string shownAddress(std::string_view address) { return shortened(address, maxShownAddress); }

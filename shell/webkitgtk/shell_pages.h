@@ -91,9 +91,6 @@ std::string plainHttpAddress(std::string_view httpsAddress);
 enum class shellPageAction { none, retry, continueAnyway };
 shellPageAction readShellPageMessage(std::string_view message, std::string_view nonce);
 
-// Text for HTML content and double-quoted attributes.
-std::string htmlEscaped(std::string_view text);
-
 // An address as shown on a page: at most maxShownAddress bytes, cut at a
 // character boundary and ended with "…" when longer.
 inline constexpr std::size_t maxShownAddress = 300;

@@ -19,7 +19,7 @@ import sys
 import time
 
 import e2e_test
-from e2e_test import WAIT, request_close, wait_for
+from e2e_test import WAIT, request_close, wait_for, web_processes
 
 LEAVE_TITLE = "离开此页？/ Leave this page?"
 NO_ANSWER = "the page did not answer the close in time; closing its window"
@@ -57,33 +57,6 @@ def click_in(run, window, x_fraction, y_from_bottom):
     y = int(geometry["Y"]) + int(geometry["HEIGHT"]) - y_from_bottom
     run.xdotool("mousemove", "--sync", str(x), str(y))
     run.xdotool("click", "1")
-
-
-def web_processes(pid):
-    """The engine's web content processes under the program, however deep."""
-    parents = {}
-    names = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry, encoding="utf-8", errors="replace") as stat:
-                text = stat.read()
-        except OSError:
-            continue
-        name = text[text.index("(") + 1:text.rindex(")")]
-        parents[int(entry)] = int(text[text.rindex(")") + 2:].split()[1])
-        names[int(entry)] = name
-
-    def under(child):
-        while child > 1:
-            child = parents.get(child, 0)
-            if child == pid:
-                return True
-        return False
-
-    return [child for child, name in names.items()
-            if name.startswith("WebKitWebProces") and under(child)]
 
 
 class Closing(e2e_test.ProgramTestCase):

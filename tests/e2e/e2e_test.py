@@ -388,6 +388,40 @@ class Corvane:
             self.process.wait(WAIT)
 
 
+WEB_PROCESS = "WebKitWebProces"  # the engine's web process, as /proc names it (15 bytes)
+
+
+def descendants(pid):
+    found = []
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except FileNotFoundError:
+        return found
+    for task in tasks:
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as file:
+                children = [int(child) for child in file.read().split()]
+        except FileNotFoundError:
+            continue
+        for child in children:
+            found.append(child)
+            found.extend(descendants(child))
+    return found
+
+
+def web_processes(pid):
+    """The engine's web processes of one run, however deep inside their sandbox."""
+    found = []
+    for child in descendants(pid):
+        try:
+            with open("/proc/%d/comm" % child) as file:
+                if file.read().strip() == WEB_PROCESS:
+                    found.append(child)
+        except FileNotFoundError:
+            pass
+    return found
+
+
 def near(colour, wanted, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
 

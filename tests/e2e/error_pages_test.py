@@ -29,7 +29,7 @@ import urllib.parse
 import zlib
 
 import e2e_test
-from e2e_test import WAIT, near, screen_area, settings_text, wait_for
+from e2e_test import WAIT, near, screen_area, settings_text, wait_for, web_processes
 
 # The column down which the buttons are read: inside every button of the
 # shell's pages and of the setup page, left of their centred labels.
@@ -41,7 +41,6 @@ ERROR_PAGE = ["white", "dark"]  # Retry, Change server
 CERTIFICATE_PAGE = ["white", "dark", "dark"]  # Retry, Change server, Details
 PLAIN_HTTP_PAGE = ["white", "dark", "dark"]  # http://, Retry, Change server
 CRASH_PAGE = ["white"]  # Reload
-WEB_PROCESS = "WebKitWebProces"  # the name as /proc keeps it, cut to 15 bytes
 CRASHED = "the web process ended: "
 DROPPED = "dropped a message for the shell's pages that no shell page on screen sent"
 
@@ -81,37 +80,6 @@ def write_png(path, rows):
     with open(path, "wb") as file:
         file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                    chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-def descendants(pid):
-    found = []
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-    except FileNotFoundError:
-        return found
-    for task in tasks:
-        try:
-            with open("/proc/%d/task/%s/children" % (pid, task)) as file:
-                children = [int(child) for child in file.read().split()]
-        except FileNotFoundError:
-            continue
-        for child in children:
-            found.append(child)
-            found.extend(descendants(child))
-    return found
-
-
-def web_processes(pid):
-    """The engine's web processes of one run, inside their sandbox."""
-    found = []
-    for child in descendants(pid):
-        try:
-            with open("/proc/%d/comm" % child) as file:
-                if file.read().strip() == WEB_PROCESS:
-                    found.append(child)
-        except FileNotFoundError:
-            pass
-    return found
 
 
 def closed_port():

@@ -14,49 +14,12 @@ Xvfb, test server and program runner of e2e_test.py.
 import argparse
 import os
 import stat
-import subprocess
 import sys
 
 import e2e_test
-from e2e_test import WAIT, wait_for
+from e2e_test import WAIT, wait_for, web_processes
 
 SANDBOX_FAILED = "cannot start the web content sandbox: "
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry, encoding="ascii", errors="replace") as file:
-                fields = file.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(entry))
-    return found
-
-
-def descendants(pid):
-    found, waiting = [], [pid]
-    while waiting:
-        for child in children(waiting.pop()):
-            found.append(child)
-            waiting.append(child)
-    return found
-
-
-def command_of(pid):
-    try:
-        with open("/proc/%d/cmdline" % pid, "rb") as file:
-            return file.read().split(b"\0")[0].decode(errors="replace")
-    except OSError:
-        return ""
-
-
-def web_processes(pid):
-    return [child for child in descendants(pid) if command_of(child).endswith("/WebKitWebProcess")]
 
 
 def namespace(pid, kind):
