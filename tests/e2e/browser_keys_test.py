@@ -12,7 +12,6 @@ compared with a reference rendering of the expected text.
     browser_keys_test.py --corvane build/linux/corvane [unittest args]
 """
 
-import argparse
 import json
 import os
 import subprocess
@@ -389,12 +388,9 @@ class BrowserKeys(e2e_test.ProgramTestCase):
 
 def main():
     global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
+    parser = e2e_test.program_parser(__doc__)
     parser.add_argument("--screenshot", help="where to save a picture of the find bar")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
-    e2e_test.options = options  # the program runner reads the path from there
+    options, rest = e2e_test.program_options(parser)
     return e2e_test.run_suite("browser keys", ("Xvfb", "xdotool", "xwininfo"), rest)
 
 

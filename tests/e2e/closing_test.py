@@ -12,7 +12,6 @@ e2e_test.py.
     closing_test.py --corvane build/linux/corvane [unittest args]
 """
 
-import argparse
 import os
 import signal
 import sys
@@ -154,11 +153,8 @@ class Closing(e2e_test.ProgramTestCase):
 
 def main():
     global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
-    e2e_test.options = options  # the program runner reads the path from there
+    parser = e2e_test.program_parser(__doc__)
+    options, rest = e2e_test.program_options(parser)
     return e2e_test.run_suite("closing", ("Xvfb", "xdotool"), rest)
 
 

@@ -9,7 +9,6 @@ folder (set in the run's user-dirs.dirs) and the notice from the screen.
     downloads_test.py --corvane build/linux/corvane [unittest args]
 """
 
-import argparse
 import os
 import shlex
 import shutil
@@ -446,15 +445,12 @@ class Downloads(e2e_test.ProgramTestCase):
 
 def main():
     global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
+    parser = e2e_test.program_parser(__doc__)
     parser.add_argument("--output", help="where the screenshot goes (default: tests/e2e of the"
                                          " program's build folder)")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
+    options, rest = e2e_test.program_options(parser)
     if not options.output:
         options.output = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    e2e_test.options = options  # the program runner reads the path from there
     return e2e_test.run_suite("downloads", ("Xvfb", "xdotool", "import"), rest)
 
 

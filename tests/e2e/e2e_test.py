@@ -693,13 +693,27 @@ class EndToEnd(ProgramTestCase):
         self.close(run)
 
 
-def main():
-    global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def program_parser(doc):
+    """The command line of a suite: the program to test, and what it adds."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--corvane", required=True, help="the program to test")
-    parser.add_argument("--default-server", default="", help="the build's default server")
+    return parser
+
+
+def program_options(parser):
+    """Reads the command line; the program runner takes the path from here."""
+    global options
     options, rest = parser.parse_known_args()
     options.corvane = os.path.abspath(options.corvane)
+    if not hasattr(options, "default_server"):
+        options.default_server = ""
+    return options, rest
+
+
+def main():
+    parser = program_parser(__doc__)
+    parser.add_argument("--default-server", default="", help="the build's default server")
+    _, rest = program_options(parser)
     return run_suite("e2e", ("Xvfb", "xdotool", "xwininfo", "xprop"), rest)
 
 

@@ -14,7 +14,6 @@ Uses the Xvfb, test server and program runner of e2e_test.py.
     error_pages_test.py --corvane build/linux/corvane [--screenshots DIR] [unittest args]
 """
 
-import argparse
 import http.server
 import os
 import signal
@@ -456,16 +455,13 @@ class ErrorPages(e2e_test.ProgramTestCase):
 
 def main():
     global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
+    parser = e2e_test.program_parser(__doc__)
     parser.add_argument("--default-server", default="", help="the build's default server")
     parser.add_argument("--screenshots", help="where the pages' screenshots go "
                         "(default: tests/e2e beside the program)")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
+    options, rest = e2e_test.program_options(parser)
     if not options.screenshots:
         options.screenshots = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    e2e_test.options = options
     return e2e_test.run_suite("e2e_error_pages", ("Xvfb", "xdotool", "openssl"), rest)
 
 

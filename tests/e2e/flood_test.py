@@ -13,7 +13,6 @@ Uses the Xvfb, test server and program runner of e2e_test.py.
     flood_test.py --corvane build/linux/corvane [--count N] [unittest args]
 """
 
-import argparse
 import json
 import os
 import sys
@@ -128,12 +127,9 @@ class Flood(e2e_test.ProgramTestCase):
 
 def main():
     global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
+    parser = e2e_test.program_parser(__doc__)
     parser.add_argument("--count", type=int, default=10000, help="messages in the flood")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
-    e2e_test.options = options  # the program runner reads the path from there
+    options, rest = e2e_test.program_options(parser)
     return e2e_test.run_suite("flood", ("Xvfb", "xdotool"), rest)
 
 

@@ -11,7 +11,6 @@ and program runner of e2e_test.py; every click is a real one from xdotool.
     new_windows_test.py --corvane build/linux/corvane [unittest args]
 """
 
-import argparse
 import json
 import os
 import re
@@ -246,11 +245,8 @@ class NewWindows(e2e_test.ProgramTestCase):
 
 def main():
     global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
-    e2e_test.options = options  # the program runner reads the path from there
+    parser = e2e_test.program_parser(__doc__)
+    options, rest = e2e_test.program_options(parser)
     return e2e_test.run_suite("new_windows", ("Xvfb", "xdotool", "xwininfo"), rest)
 
 

@@ -11,7 +11,6 @@ program runner of e2e_test.py.
     permissions_test.py --corvane build/linux/corvane [--screenshot FILE] [unittest args]
 """
 
-import argparse
 import json
 import os
 import subprocess
@@ -372,12 +371,9 @@ def main():
     if sys.argv[1:2] == ["--serve-notifications"]:
         serve_notifications(sys.argv[2])
         return 0
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
+    parser = e2e_test.program_parser(__doc__)
     parser.add_argument("--screenshot", help="where to leave a picture of the permission dialog")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
-    e2e_test.options = options  # the program runner reads the path from there
+    options, rest = e2e_test.program_options(parser)
     return e2e_test.run_suite("permissions", ("Xvfb", "xdotool", "dbus-daemon"), rest)
 
 

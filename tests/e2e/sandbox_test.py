@@ -11,7 +11,6 @@ Xvfb, test server and program runner of e2e_test.py.
     sandbox_test.py --corvane build/linux/corvane [unittest args]
 """
 
-import argparse
 import os
 import stat
 import sys
@@ -97,12 +96,8 @@ class Sandbox(e2e_test.ProgramTestCase):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
-    options.default_server = ""
-    e2e_test.options = options
+    parser = e2e_test.program_parser(__doc__)
+    options, rest = e2e_test.program_options(parser)
     return e2e_test.run_suite("e2e_sandbox", ("Xvfb", "xdotool", "unshare"), rest)
 
 

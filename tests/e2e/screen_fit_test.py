@@ -10,7 +10,6 @@ scale 1 it is 1360 x 860, centred.
     screen_fit_test.py --corvane build/linux/corvane [unittest args]
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -120,11 +119,8 @@ class ScreenFit(e2e_test.ProgramTestCase):
 
 def main():
     global options
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corvane", required=True, help="the program to test")
-    options, rest = parser.parse_known_args()
-    options.corvane = os.path.abspath(options.corvane)
-    e2e_test.options = options  # the program runner reads the path from there
+    parser = e2e_test.program_parser(__doc__)
+    options, rest = e2e_test.program_options(parser)
     return e2e_test.run_suite("screen fit", ("Xvfb", "xdotool", "xwininfo", "xprop"), rest)
 
 
