@@ -32,6 +32,12 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside);
 browserWindow* browserWindowOfView(WebKitWebView* view);
 
+// Ends the user agent of every popup that shares the main window's web
+// process. WebKit runs the main view's user scripts in such a popup too, and
+// one opened with "noopener" has no opener to tell it by: the page
+// functions stand aside where the user agent ends with this.
+inline constexpr const char* popupUserAgentMark = " CorvanePopup";
+
 // 32 hexadecimal digits from the system's random source: tokens and nonces
 // that pages must not guess.
 std::string randomHexToken();

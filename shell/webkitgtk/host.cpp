@@ -121,12 +121,13 @@ struct gtkHost final : host {
   // from the next document on, not in the one already loaded.
   //
   // WebKit runs the main view's user scripts in every popup it opens, whose
-  // view must share the opener's process; a popup has an opener from its
-  // first line on, the main window never, so the scripts stand aside there
-  // and popups get no page functions.
+  // view must share the opener's process. The main window never has an
+  // opener and its user agent is unmarked, so the scripts stand aside in
+  // popups and popups get no page functions.
   void addDocumentCreationScript(const std::string& script) override {
     if (Scripts == nullptr) return;
-    std::string mainWindowOnly = "if (!window.opener) {\n" + script + "\n}";
+    std::string mainWindowOnly = "if (!window.opener && !navigator.userAgent.endsWith(" +
+                                 writeJsonString(popupUserAgentMark) + ")) {\n" + script + "\n}";
     WebKitUserScript* userScript =
         webkit_user_script_new(mainWindowOnly.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

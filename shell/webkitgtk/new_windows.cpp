@@ -106,12 +106,37 @@ WebKitWebView* asWebView(GObject* made) {
 // In the opener's web process, so window.opener and postMessage reach it.
 // WebKit gives such a view the opener's user content whatever view is
 // asked for (a view built outside the configuration it passes on "create"
-// ends the program on an assertion), so this popup has the opener's
-// scripts: the page functions answer it only where the page's host is
-// the server's, as for any page.
+// ends the program on an assertion), so this popup runs the opener's
+// scripts; its marked user agent makes the page functions stand aside.
+// The opener's settings, the user agent marked as a popup's.
+WebKitSettings* popupSettingsLike(WebKitSettings* original) {
+  WebKitSettings* copy = webkit_settings_new();
+  guint count = 0;
+  GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(original), &count);
+  for (guint i = 0; i < count; ++i) {
+    GParamSpec* property = properties[i];
+    if ((property->flags & G_PARAM_READWRITE) != G_PARAM_READWRITE ||
+        (property->flags & G_PARAM_CONSTRUCT_ONLY) != 0) {
+      continue;
+    }
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, property->value_type);
+    g_object_get_property(G_OBJECT(original), property->name, &value);
+    g_object_set_property(G_OBJECT(copy), property->name, &value);
+    g_value_unset(&value);
+  }
+  g_free(properties);
+  std::string agent = webkit_settings_get_user_agent(original);
+  webkit_settings_set_user_agent(copy, (agent + popupUserAgentMark).c_str());
+  return copy;
+}
+
 WebKitWebView* makeLinkedView(WebKitWebView* opener) {
-  return asWebView(G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
-                                         webkit_web_view_get_settings(opener), nullptr)));
+  WebKitSettings* settings = popupSettingsLike(webkit_web_view_get_settings(opener));
+  WebKitWebView* view = asWebView(G_OBJECT(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", settings, nullptr)));
+  g_object_unref(settings);
+  return view;
 }
 
 // The same profile and settings, but a process and an empty script set of

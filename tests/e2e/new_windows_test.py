@@ -158,6 +158,8 @@ class NewWindows(e2e_test.ProgramTestCase):
             ("larger than the screen", "width=3000,height=2000", "<b>&amp;</b>",
              (1280, 800), "<b>&amp;</b>"),
             ("smaller than any page", "width=20,height=10", "tiny", (100, 100), "tiny"),
+            # window.open gives the opener nothing back, the popup no opener.
+            ("noopener", "noopener,width=480,height=360", "无 / None", (480, 360), "无 / None"),
         ]
         wanted = [{"features": features, "title": title} for _, features, title, _, _ in cases]
         self.store(self.server.same + "/e2e/popupopener?" +
@@ -170,8 +172,12 @@ class NewWindows(e2e_test.ProgramTestCase):
             with self.subTest(label):
                 self.click(run, 640, 400)
                 where = lambda report: report["number"] == number
-                self.assertTrue(self.server.wait_report("popup-opened", where=where)["opened"])
-                self.server.wait_report("popup-sized", where=where)
+                opened = self.server.wait_report("popup-opened", where=where)["opened"]
+                self.assertEqual(opened, label != "noopener")
+                sized = self.server.wait_report("popup-sized", where=where)
+                self.assertEqual(sized["hasOpener"], opened)
+                # None of the page functions, with an opener or without.
+                self.assertEqual(sized["seen"], ["undefined"] * 5)
                 popup = self.wait_popups(run, 1)[0]
                 wait_for(lambda: self.title(run, popup) == title, "the title %r" % title)
                 self.assertEqual(self.geometry(popup), size)
