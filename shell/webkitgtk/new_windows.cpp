@@ -126,8 +126,10 @@ WebKitSettings* popupSettingsLike(WebKitSettings* original) {
     g_value_unset(&value);
   }
   g_free(properties);
+  // A popup's popup is marked already.
   std::string agent = webkit_settings_get_user_agent(original);
-  webkit_settings_set_user_agent(copy, (agent + popupUserAgentMark).c_str());
+  if (!agent.ends_with(popupUserAgentMark)) agent += popupUserAgentMark;
+  webkit_settings_set_user_agent(copy, agent.c_str());
   return copy;
 }
 
