@@ -71,7 +71,25 @@ std::string hostOfUrl(const char* url) {
   return result;
 }
 
+namespace {
+
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                       gpointer) {
+  return TRUE;  // handled: no menu
+}
+
+// Debug off (developer extras off): no browser context menu, in any window.
+void refuseContextMenuWithoutDebug(browserWindow& window) {
+  if (webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(window.View)))
+    return;
+  g_signal_connect(window.View, "context-menu", G_CALLBACK(&onContextMenu), nullptr);
+}
+
+}  // namespace
+
 void attachWindowConcerns(browserWindow& window) {
+  refuseContextMenuWithoutDebug(window);
+  prepareShellPages(window);
   attachNewWindows(window);
   attachDownloadPolicy(window);
   attachLoadErrorPages(window);

@@ -51,9 +51,9 @@ std::string hostOfUrl(const char* url);
 void requireWebSandbox();
 void enableWebSandbox(WebKitWebContext* context);
 
-// Size and position within the work area of the monitor the window is on
-// (screen_fit.cpp).
-void fitWindowToScreen(GtkWindow* window, int width, int height, bool centre);
+// The size, capped to the work area of the monitor the window is on, and
+// the window centred on that area (screen_fit.cpp).
+void fitWindowToScreen(GtkWindow* window, int width, int height);
 // The size hints, with a minimum no larger than the work area.
 void applySizeLimits(GtkWindow* window, GdkGeometry limits, int hints);
 
@@ -63,15 +63,17 @@ void attachWindowConcerns(browserWindow& window);
 
 // The concerns, each in its own file, attached to every window (main and
 // popups) or to the context once.
-void attachNewWindows(browserWindow& window);            // new_windows.cpp
-void attachDownloads(WebKitWebContext* context);         // downloads.cpp
-void attachDownloadPolicy(browserWindow& window);        // downloads.cpp
-void attachLoadErrorPages(browserWindow& window);        // load_errors.cpp
-void attachCrashPage(browserWindow& window);             // crash_page.cpp
-void attachPermissionPrompts(browserWindow& window);     // permissions.cpp
-void attachDesktopNotifications(browserWindow& window);  // notifications.cpp, by the above
-void attachSafeClosing(browserWindow& window);           // closing.cpp
-void attachBrowserKeys(browserWindow& window);           // browser_keys.cpp
+void attachNewWindows(browserWindow& window);                   // new_windows.cpp
+void attachDownloads(WebKitWebContext* context);                // downloads.cpp
+void attachDownloadPolicy(browserWindow& window);               // downloads.cpp
+void attachLoadErrorPages(browserWindow& window);               // load_errors.cpp
+void attachCrashPage(browserWindow& window);                    // crash_page.cpp
+void attachPermissionPrompts(browserWindow& window);            // permissions.cpp
+void attachNotificationPermissions(WebKitWebContext* context);  // permissions.cpp, once
+void attachDesktopNotifications(
+    browserWindow& window);                     // notifications.cpp, by attachPermissionPrompts
+void attachSafeClosing(browserWindow& window);  // closing.cpp
+void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first

@@ -34,7 +34,6 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }  // namespace
 
 void attachCrashPage(browserWindow& window) {
-  prepareShellPages(window);
   g_signal_connect(window.View, "web-process-terminated", G_CALLBACK(&onWebProcessTerminated),
                    nullptr);
 }

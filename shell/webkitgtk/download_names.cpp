@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/utf.h"
+#include "shell/webkitgtk/display_text.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ bool isSpacingControl(char32_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x85
 bool reordersText(char32_t c) {
   return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2066 && c <= 0x2069);
-}
-
-// Cuts s to at most limit bytes without splitting a UTF-8 sequence (s is
-// valid UTF-8).
-std::string_view cutAtCharacter(std::string_view s, std::size_t limit) {
-  if (s.size() <= limit) return s;
-  std::size_t end = 0;
-  while (end < s.size()) {
-    std::size_t length = utf8SequenceLength(s, end);
-    if (length == 0 || end + length > limit) break;
-    end += length;
-  }
-  return s.substr(0, end);
 }
 
 // Header tokens and extensions compare in ASCII case only.

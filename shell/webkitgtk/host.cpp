@@ -184,11 +184,6 @@ struct gtkHost final : host {
     if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
   }
 
-  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                gpointer) {
-    return TRUE;  // handled: no menu
-  }
-
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
@@ -232,6 +227,7 @@ WebKitWebContext* profileContext(const std::string& folder) {
   g_object_unref(data);
   enableWebSandbox(context);
   attachDownloads(context);
+  attachNotificationPermissions(context);
   return context;
 }
 
@@ -295,7 +291,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   setWindowIcons(window->Window);
   // GTK sizes the window itself; a window manager's frame, where one is
   // drawn around it, comes on top.
-  fitWindowToScreen(window->Window, settings.Width, settings.Height, true);
+  fitWindowToScreen(window->Window, settings.Width, settings.Height);
   g_signal_connect(window->Window, "destroy", G_CALLBACK(&gtkHost::onDestroyed), window.get());
   g_signal_connect(window->Window, "notify::is-active", G_CALLBACK(&gtkHost::onActiveChanged),
                    window.get());
@@ -311,9 +307,6 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   }
   window->View = view;
   browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerHost);
-  if (!settings.Debug) {
-    g_signal_connect(view, "context-menu", G_CALLBACK(&gtkHost::onContextMenu), nullptr);
-  }
   attachWindowConcerns(*parts);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;

@@ -148,7 +148,6 @@ gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifica
 }  // namespace
 
 void attachLoadErrorPages(browserWindow& window) {
-  prepareShellPages(window);
   g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   g_signal_connect(window.View, "load-failed", G_CALLBACK(&onLoadFailed), nullptr);
   g_signal_connect(window.View, "load-failed-with-tls-errors", G_CALLBACK(&onTlsErrors), nullptr);

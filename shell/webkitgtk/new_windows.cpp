@@ -74,14 +74,9 @@ void onPopupTitleChanged(WebKitWebView* view, GParamSpec*, gpointer window) {
                        title != nullptr && title[0] != '\0' ? title : displayName);
 }
 
-gboolean onPopupContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                            gpointer) {
-  return TRUE;  // handled: no menu, as in the main window
-}
-
 void showPopup(browserWindow& popup, int askedWidth, int askedHeight) {
   popupSize size = sizeForPopup(askedWidth, askedHeight);
-  fitWindowToScreen(popup.Window, size.Width, size.Height, true);
+  fitWindowToScreen(popup.Window, size.Width, size.Height);
   gtk_widget_show(GTK_WIDGET(popup.View));
   gtk_window_present(popup.Window);
   gtk_widget_grab_focus(GTK_WIDGET(popup.View));
@@ -103,11 +98,6 @@ WebKitWebView* asWebView(GObject* made) {
   return WEBKIT_WEB_VIEW(made);
 }
 
-// In the opener's web process, so window.opener and postMessage reach it.
-// WebKit gives such a view the opener's user content whatever view is
-// asked for (a view built outside the configuration it passes on "create"
-// ends the program on an assertion), so this popup runs the opener's
-// scripts; its marked user agent makes the page functions stand aside.
 // The opener's settings, the user agent marked as a popup's.
 WebKitSettings* popupSettingsLike(WebKitSettings* original) {
   WebKitSettings* copy = webkit_settings_new();
@@ -133,6 +123,11 @@ WebKitSettings* popupSettingsLike(WebKitSettings* original) {
   return copy;
 }
 
+// In the opener's web process, so window.opener and postMessage reach it.
+// WebKit gives such a view the opener's user content whatever view is
+// asked for (a view built outside the configuration it passes on "create"
+// ends the program on an assertion), so this popup runs the opener's
+// scripts; its marked user agent makes the page functions stand aside.
 WebKitWebView* makeLinkedView(WebKitWebView* opener) {
   WebKitSettings* settings = popupSettingsLike(webkit_web_view_get_settings(opener));
   WebKitWebView* view = asWebView(G_OBJECT(
@@ -163,9 +158,6 @@ browserWindow* makePopupWindow(browserWindow& opener, WebKitWebView* view) {
   g_signal_connect(window, "destroy", G_CALLBACK(&onPopupDestroyed), nullptr);
 
   browserWindow* popup = makeBrowserWindow(window, view, false, opener.ServerHost);
-  if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view))) {
-    g_signal_connect(view, "context-menu", G_CALLBACK(&onPopupContextMenu), nullptr);
-  }
   g_signal_connect(view, "notify::title", G_CALLBACK(&onPopupTitleChanged), window);
   attachWindowConcerns(*popup);
   return popup;

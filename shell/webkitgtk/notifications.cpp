@@ -19,16 +19,11 @@ constexpr const char* servicePath = "/org/freedesktop/Notifications";
 constexpr const char* serviceInterface = "org.freedesktop.Notifications";
 constexpr int callTimeoutMs = 5000;
 
-// One notification on the desktop, until either side closes it.
-struct shownNotification {
-  WebKitNotification* Notification = nullptr;  // a reference
-  GtkWindow* Window = nullptr;                 // weak: cleared when the window goes
-};
-
-// A notification on its way to the desktop.
+// A page's notification and the window that showed it: on its way to the
+// desktop, then there until either side closes it.
 struct notifyCall {
   WebKitNotification* Notification = nullptr;  // a reference
-  GtkWindow* Window = nullptr;                 // weak
+  GtkWindow* Window = nullptr;                 // weak: cleared when the window goes
 };
 
 struct notificationService {
@@ -37,7 +32,7 @@ struct notificationService {
   bool CapabilitiesAsked = false;
   bool ReadsMarkup = false;
   std::vector<notifyCall*> WaitingForCapabilities;
-  std::map<guint32, shownNotification> Shown;  // by the service's number
+  std::map<guint32, notifyCall*> Shown;  // by the service's number
 };
 
 notificationService& service() {
@@ -45,20 +40,34 @@ notificationService& service() {
   return instance;
 }
 
-void forgetShown(std::map<guint32, shownNotification>::iterator entry) {
-  shownNotification& shown = entry->second;
-  if (shown.Window != nullptr) {
-    g_object_remove_weak_pointer(G_OBJECT(shown.Window),
-                                 reinterpret_cast<gpointer*>(&shown.Window));
+notifyCall* newNotifyCall(WebKitNotification* notification, GtkWindow* window) {
+  auto* call = new notifyCall;
+  call->Notification = WEBKIT_NOTIFICATION(g_object_ref(notification));
+  call->Window = window;
+  if (window != nullptr) {
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&call->Window));
   }
-  g_object_unref(shown.Notification);
+  return call;
+}
+
+void freeNotifyCall(notifyCall* call) {
+  if (call->Window != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(call->Window),
+                                 reinterpret_cast<gpointer*>(&call->Window));
+  }
+  g_object_unref(call->Notification);
+  delete call;
+}
+
+void forgetShown(std::map<guint32, notifyCall*>::iterator entry) {
+  freeNotifyCall(entry->second);
   service().Shown.erase(entry);
 }
 
 auto findShown(WebKitNotification* notification) {
   auto& shown = service().Shown;
   for (auto entry = shown.begin(); entry != shown.end(); ++entry) {
-    if (entry->second.Notification == notification) return entry;
+    if (entry->second->Notification == notification) return entry;
   }
   return shown.end();
 }
@@ -74,15 +83,15 @@ void onServiceSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
     g_variant_get(parameters, "(u&s)", &number, &action);
     auto entry = shown.find(number);
     if (entry == shown.end() || g_strcmp0(action, "default") != 0) return;
-    if (entry->second.Window != nullptr) gtk_window_present(entry->second.Window);
-    webkit_notification_clicked(entry->second.Notification);
+    if (entry->second->Window != nullptr) gtk_window_present(entry->second->Window);
+    webkit_notification_clicked(entry->second->Notification);
   } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
              g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     g_variant_get(parameters, "(uu)", &number, nullptr);
     auto entry = shown.find(number);
     if (entry == shown.end()) return;
     WebKitNotification* notification =
-        WEBKIT_NOTIFICATION(g_object_ref(entry->second.Notification));
+        WEBKIT_NOTIFICATION(g_object_ref(entry->second->Notification));
     forgetShown(entry);  // first, so the page's close does not go back to the desktop
     webkit_notification_close(notification);
     g_object_unref(notification);
@@ -121,25 +130,6 @@ void onNotificationClosedByPage(WebKitNotification* notification, gpointer) {
   }
 }
 
-notifyCall* newNotifyCall(WebKitNotification* notification, GtkWindow* window) {
-  auto* call = new notifyCall;
-  call->Notification = WEBKIT_NOTIFICATION(g_object_ref(notification));
-  call->Window = window;
-  if (window != nullptr) {
-    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&call->Window));
-  }
-  return call;
-}
-
-void freeNotifyCall(notifyCall* call) {
-  if (call->Window != nullptr) {
-    g_object_remove_weak_pointer(G_OBJECT(call->Window),
-                                 reinterpret_cast<gpointer*>(&call->Window));
-  }
-  g_object_unref(call->Notification);
-  delete call;
-}
-
 void onNotified(GObject* bus, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<notifyCall*>(data);
   GError* error = nullptr;
@@ -147,23 +137,19 @@ void onNotified(GObject* bus, GAsyncResult* result, gpointer data) {
   if (reply == nullptr) {
     logLine(std::string("cannot show a notification: ") + error->message);
     g_clear_error(&error);
-  } else {
-    guint32 number = 0;
-    g_variant_get(reply, "(u)", &number);
-    g_variant_unref(reply);
-    auto& all = service().Shown;
-    if (auto earlier = all.find(number); earlier != all.end()) forgetShown(earlier);
-    shownNotification& shown = all[number];
-    shown.Notification = WEBKIT_NOTIFICATION(g_object_ref(call->Notification));
-    shown.Window = call->Window;
-    if (shown.Window != nullptr) {
-      g_object_add_weak_pointer(G_OBJECT(shown.Window), reinterpret_cast<gpointer*>(&shown.Window));
-    }
+    freeNotifyCall(call);
+    return;
   }
-  freeNotifyCall(call);
+  guint32 number = 0;
+  g_variant_get(reply, "(u)", &number);
+  g_variant_unref(reply);
+  auto& all = service().Shown;
+  if (auto earlier = all.find(number); earlier != all.end()) forgetShown(earlier);
+  all[number] = call;  // on the desktop now
 }
 
-// Takes the call; it is freed once the service answers.
+// Takes the call: freed when the desktop refuses it, else kept while the
+// notification is on the desktop.
 void sendNotify(notifyCall* call) {
   GDBusConnection* bus = sessionBus();
   if (bus == nullptr) {

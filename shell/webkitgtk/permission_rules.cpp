@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "base/utf.h"
-#include "shell/webkitgtk/markup_escape.h"
+#include "shell/webkitgtk/display_text.h"
 
 namespace {
 
@@ -263,8 +263,7 @@ std::string cleanText(std::string_view text, bool keepLines, std::size_t maxByte
   if (!cut) return clean;
   // Back to a character boundary that leaves room for the ellipsis.
   std::size_t keep = maxBytes > ellipsis.size() ? maxBytes - ellipsis.size() : 0;
-  while (keep > 0 && (static_cast<unsigned char>(clean[keep]) & 0xC0) == 0x80) --keep;
-  clean.resize(keep);
+  clean.resize(cutAtCharacter(clean, keep).size());
   return maxBytes >= ellipsis.size() ? clean + ellipsis : clean;
 }
 

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* committedOriginKey = "corvane-committed-origin";
-constexpr const char* notificationListsKey = "corvane-notification-permissions";
 
 permissionMemory& answersOfThisRun() {
   static permissionMemory memory;
@@ -165,20 +164,13 @@ void onPermissionDialogGone(GtkWidget*, gpointer data) {
   delete open;
 }
 
-std::string displayable(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result(valid);
-  g_free(valid);
-  return result;
-}
-
 void showPermissionDialog(GtkWindow* parent, openDialog* open) {
   // Plain text, never markup: the origin and details come from the page.
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", displayable(originText(open->Origin)).c_str());
+                             GTK_BUTTONS_NONE, "%s", originText(open->Origin).c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                           displayable(questionText(open->Question)).c_str());
+                                           questionText(open->Question).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), dialogTitle(open->Question).c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), "拒绝 / _Deny", GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "允许 / _Allow", GTK_RESPONSE_ACCEPT);
@@ -227,23 +219,18 @@ void enablePermissionFeatures(WebKitWebView* view) {
   webkit_settings_set_enable_media_stream(settings, TRUE);
 }
 
-void watchNotificationPermissions(WebKitWebContext* context) {
-  if (context == nullptr || g_object_get_data(G_OBJECT(context), notificationListsKey) != nullptr) {
-    return;
-  }
-  g_object_set_data(G_OBJECT(context), notificationListsKey, GINT_TO_POINTER(1));
-  g_signal_connect(context, "initialize-notification-permissions",
-                   G_CALLBACK(&onInitializeNotificationPermissions), nullptr);
-}
-
 }  // namespace
 
 void attachPermissionPrompts(browserWindow& window) {
   enablePermissionFeatures(window.View);
   attachDesktopNotifications(window);
-  watchNotificationPermissions(webkit_web_view_get_context(window.View));
   g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   g_signal_connect(window.View, "permission-request", G_CALLBACK(&onPermissionRequest), nullptr);
   g_signal_connect(window.View, "query-permission-state", G_CALLBACK(&onQueryPermissionState),
                    nullptr);
+}
+
+void attachNotificationPermissions(WebKitWebContext* context) {
+  g_signal_connect(context, "initialize-notification-permissions",
+                   G_CALLBACK(&onInitializeNotificationPermissions), nullptr);
 }

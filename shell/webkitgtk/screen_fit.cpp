@@ -35,11 +35,11 @@ screenBox workAreaOf(GtkWindow* window) {
 
 }  // namespace
 
-void fitWindowToScreen(GtkWindow* window, int width, int height, bool centre) {
+void fitWindowToScreen(GtkWindow* window, int width, int height) {
   screenBox box = fitIntoWorkArea(width, height, workAreaOf(window));
   gtk_window_set_default_size(window, box.Width, box.Height);
   // gtk_window_move has no effect on Wayland; the compositor places it.
-  if (centre) gtk_window_move(window, box.X, box.Y);
+  gtk_window_move(window, box.X, box.Y);
 }
 
 void applySizeLimits(GtkWindow* window, GdkGeometry limits, int hints) {

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr const char* shownKey = "corvane-shell-page";
-constexpr const char* trackedKey = "corvane-shell-page-tracked";
 constexpr const char* handlerKey = "corvane-shell-page-handler";
 
 struct shownPage {
@@ -117,10 +116,7 @@ void prepareShellPages(browserWindow& window) {
       logLine("cannot register the message handler of the shell's pages");
     }
   }
-  if (g_object_get_data(G_OBJECT(window.View), trackedKey) == nullptr) {
-    g_object_set_data(G_OBJECT(window.View), trackedKey, GINT_TO_POINTER(1));
-    g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
-  }
+  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }
 
 // The document is about:blank, as the setup page's is; the view reports the

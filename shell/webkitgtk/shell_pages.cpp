@@ -1,7 +1,7 @@
 #include "shell/webkitgtk/shell_pages.h"
 
 #include "base/json.h"
-#include "shell/webkitgtk/markup_escape.h"
+#include "shell/webkitgtk/display_text.h"
 
 namespace {
 
@@ -99,9 +99,7 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 // At most limit bytes, never cutting a UTF-8 sequence, "…" where cut.
 std::string shortened(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return std::string(text);
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end)) + "…";
+  return std::string(cutAtCharacter(text, limit)) + "…";
 }
 
 void addHeading(std::string& html, std::string_view heading, std::string_view chinese,

@@ -105,6 +105,18 @@ class ProbeServer:
         self.requests = []
         self.holds = {}  # path -> report kind or event its response waits for
         self.gates = {}  # report kind -> event the answer to that report waits for
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), self.handler_class())
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.same = "http://127.0.0.1:%d" % self.port
+        # Same server, another host name: a foreign origin for the sender check.
+        self.foreign = "http://localhost:%d" % self.port
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def handler_class(self):
+        """A request handler serving this server's pages and reports, for
+        this server and for others that front it."""
         probe = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -117,14 +129,7 @@ class ProbeServer:
             def do_POST(self):
                 probe.handle_post(self)
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        self.port = self.httpd.server_address[1]
-        self.same = "http://127.0.0.1:%d" % self.port
-        # Same server, another host name: a foreign origin for the sender check.
-        self.foreign = "http://localhost:%d" % self.port
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        return Handler
 
     def stop(self):
         self.httpd.shutdown()

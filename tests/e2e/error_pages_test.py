@@ -141,16 +141,6 @@ class Front:
     or bound at once (so refused) and listening only from listen() on."""
 
     def __init__(self, probe, context=None, listening=True):
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                probe.handle_get(self)
-
-            def do_POST(self):
-                probe.handle_post(self)
-
         class Server(http.server.ThreadingHTTPServer):
             daemon_threads = True
 
@@ -170,7 +160,7 @@ class Front:
                         return  # the program refused the certificate
                 super().finish_request(request, address)
 
-        self.httpd = Server(("127.0.0.1", 0), Handler, bind_and_activate=False)
+        self.httpd = Server(("127.0.0.1", 0), probe.handler_class(), bind_and_activate=False)
         self.httpd.server_bind()
         self.port = self.httpd.server_address[1]
         self.thread = None

@@ -1,4 +1,4 @@
-#include "shell/webkitgtk/markup_escape.h"
+#include "shell/webkitgtk/display_text.h"
 
 std::string markupEscaped(std::string_view text) {
   std::string escaped;
@@ -25,4 +25,11 @@ std::string markupEscaped(std::string_view text) {
     }
   }
   return escaped;
+}
+
+std::string_view cutAtCharacter(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
