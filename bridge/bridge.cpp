@@ -107,17 +107,21 @@ pageFunction saveServerFunction(host& window, config& settings) {
   });
 }
 
-pageFunction changeServerFunction(host& window, config& settings) {
-  return makePageFunction([&window, &settings]() {
-    // Server is read when the action runs, not when the page called.
-    queueAction(window,
-                [&window, &settings] { window.showPageText(setupPage(settings.Server, "")); });
+void queueChangeServer(host& window) {
+  queueAction(window, [&window] {
+    const config* settings = window.Bridge.Settings;
+    window.showPageText(setupPage(settings != nullptr ? settings->Server : std::string(), ""));
   });
+}
+
+// The record it reads is the one registerPageBridge gave the window.
+pageFunction changeServerFunction(host& window) {
+  return makePageFunction([&window]() { queueChangeServer(window); });
 }
 
 void registerPageBridge(host& window, config& settings, std::string_view platform) {
   window.Bridge.Settings = &settings;
   registerPageFunction(window, "qvSaveServer", saveServerFunction(window, settings));
-  registerPageFunction(window, "qvChangeServer", changeServerFunction(window, settings));
+  registerPageFunction(window, "qvChangeServer", changeServerFunction(window));
   window.addDocumentCreationScript(markerScript(platform));
 }

@@ -18,7 +18,13 @@ void registerPageFunction(host& window, const std::string& name, pageFunction fu
 
 // The two page functions of the shell, on the run's settings record.
 pageFunction saveServerFunction(host& window, config& settings);
-pageFunction changeServerFunction(host& window, config& settings);
+pageFunction changeServerFunction(host& window);
+
+// The way back to the setup page: queues the action that shows it filled
+// with the stored address, read when the action runs, not when it was asked
+// for (empty while no settings record is registered). qvChangeServer runs
+// it, and so does every other way back a host offers the user.
+void queueChangeServer(host& window);
 
 // Start-up registration: qvSaveServer, then qvChangeServer, then the marker
 // script with the platform's name ("windows", "linux"). The settings record

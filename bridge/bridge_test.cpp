@@ -215,6 +215,30 @@ TEST_F(bridge_test, change_server_reads_the_address_when_its_action_runs) {
                            }));
 }
 
+TEST_F(bridge_test, the_hosts_way_back_is_the_same_action_without_a_reply) {
+  queueChangeServer(window);
+  settings.Server = "https://beta.example";  // read when the action runs
+  window.pump();
+  EXPECT_EQ(window.Events, (std::vector<hostEvent>{shows(setupPage("https://beta.example", ""))}));
+  EXPECT_FALSE(settingsFileExists());
+}
+
+TEST(bridge_unregistered_test, the_way_back_asked_for_before_registration_reads_the_record_later) {
+  fakeHost window;
+  config settings;
+  settings.Server = "https://alpha.example";
+  queueChangeServer(window);
+  registerPageBridge(window, settings, "windows");
+  window.Events.clear();
+  window.pump();
+  EXPECT_EQ(window.Events, (std::vector<hostEvent>{shows(setupPage("https://alpha.example", ""))}));
+
+  fakeHost bare;
+  queueChangeServer(bare);
+  bare.pump();
+  EXPECT_EQ(bare.Events, (std::vector<hostEvent>{shows(setupPage("", ""))}));
+}
+
 TEST_F(bridge_test, calls_without_a_handler_resolve_with_null) {
   struct row {
     std::string message;
