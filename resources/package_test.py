@@ -28,6 +28,18 @@ def run(command, **options):
     return subprocess.run(command, capture_output=True, text=True, timeout=240, **options)
 
 
+def desktop_entry_groups(text):
+    """The keys of each [group] of a desktop entry."""
+    groups, current = {}, None
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            current = groups.setdefault(line[1:-1], {})
+        elif "=" in line and current is not None:
+            key, value = line.split("=", 1)
+            current[key] = value
+    return groups
+
+
 class DebianPackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -95,11 +107,17 @@ class DebianPackageTest(unittest.TestCase):
     def test_desktop_entry(self):
         entry = self.root / "usr/share/applications/corvane.desktop"
         self.assertEqual(entry.read_bytes(), (RESOURCES / "corvane.desktop").read_bytes())
-        keys = dict(line.split("=", 1) for line in entry.read_text().splitlines() if "=" in line)
+        groups = desktop_entry_groups(entry.read_text(encoding="utf-8"))
+        main = groups.get("Desktop Entry", {})
         for key, value in [("Type", "Application"), ("Name", "Corvane"), ("Exec", "corvane"),
-                           ("Icon", "corvane"), ("Categories", "Network;")]:
+                           ("Icon", "corvane"), ("Categories", "Network;"),
+                           ("Actions", "change-server;")]:
             with self.subTest(key=key):
-                self.assertEqual(keys.get(key), value)
+                self.assertEqual(main.get(key), value)
+        # The launcher's and the dock's menu for the program: the way back to the setup page.
+        self.assertEqual(groups.get("Desktop Action change-server"),
+                         {"Name": "更改服务器 / Change server",
+                          "Exec": "corvane --change-server"})
         if shutil.which("desktop-file-validate"):
             validated = run(["desktop-file-validate", str(entry)])
             self.assertEqual((validated.returncode, validated.stdout + validated.stderr), (0, ""))

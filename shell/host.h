@@ -60,6 +60,16 @@ struct host {
 // created (the window made on the way stays on screen).
 std::unique_ptr<host> createHost(const hostSettings& settings);
 
+// What the command line asks of this run.
+struct startOptions {
+  bool ChangeServer = false;  // open on the setup page with the stored address, not the address
+  std::string Usage;          // not empty: arguments this host does not take; say it and end
+};
+
+// The Windows program reads no arguments; the Linux one takes --change-server
+// (its desktop entry's action) and nothing else.
+startOptions readStartOptions(int argc, const char* const* argv);
+
 // "windows" or "linux": what QVDesktop.platform says on this host.
 const char* hostPlatformName();
 

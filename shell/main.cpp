@@ -1,4 +1,5 @@
 // The start-up sequence and the end of the run, the same on every host.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -42,7 +43,13 @@ struct teardown {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Refused before anything is created or read.
+  startOptions options = readStartOptions(argc, argv);
+  if (!options.Usage.empty()) {
+    std::fprintf(stderr, "%s\n", options.Usage.c_str());
+    return 2;
+  }
   // The page functions keep a reference to it, so it outlives the window.
   config settings;
 
@@ -58,7 +65,9 @@ int main() {
   settings.Server = loadConfig();
   // Registered before the first navigation, so the first page has them.
   registerPageBridge(*window, settings, hostPlatformName());
-  if (!settings.Server.empty()) {
+  if (options.ChangeServer) {
+    queueChangeServer(*window);  // the way back, asked for at start: nothing is loaded
+  } else if (!settings.Server.empty()) {
     window->navigate(settings.Server);  // as stored, unchanged
   } else {
     window->showPageText(setupPage("", ""));

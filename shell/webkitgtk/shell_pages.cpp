@@ -267,7 +267,7 @@ std::string loadErrorPageHtml(const loadErrorPage& page) {
     addButton(html, "plain", "", "改用 http:// 连接 / Connect with http:// instead", true);
   }
   addButton(html, "retry", offer ? "alt" : "", "重试 / Retry", !offer);
-  if (page.ChangeServer) addButton(html, "change", "alt", "更换服务器 / Change server", false);
+  if (page.ChangeServer) addButton(html, "change", "alt", "更改服务器 / Change server", false);
   if (certificate && page.MayContinue) addContinue(html);
   addScript(html, page.Nonce, offer ? page.PlainHttpAddress : std::string(), false);
   html += pageEnd;

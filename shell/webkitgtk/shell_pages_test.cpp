@@ -194,7 +194,7 @@ TEST(LoadErrorPage, the_buttons_fit_the_window_and_the_failure) {
        true,
        false,
        "",
-       {"重试 / Retry", "更换服务器 / Change server", "无法连接 / Cannot connect"},
+       {"重试 / Retry", "更改服务器 / Change server", "无法连接 / Cannot connect"},
        {"id=\"plain\"", "id=\"continue\""}},
       {"refused, popup",
        loadFailure::refused,

@@ -328,7 +328,7 @@ def screen_area(display, left, top, width, height):
 class Corvane:
     """One run of the program with its own data folder."""
 
-    def __init__(self, display, appdata, scratch):
+    def __init__(self, display, appdata, scratch, arguments=()):
         self.display = display
         self.appdata = appdata
         self.log_path = os.path.join(appdata, "stderr.log")
@@ -342,7 +342,7 @@ class Corvane:
                    XDG_DATA_HOME=os.path.join(home, "data"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
         with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen([options.corvane], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([options.corvane] + list(arguments), env=env, stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, start_new_session=True,
                                             preexec_fn=die_with_parent)
         self.window = wait_for(self.find_window, "the Corvane window")
@@ -485,8 +485,8 @@ class ProgramTestCase(unittest.TestCase):
         except FileNotFoundError:
             return None
 
-    def start(self):
-        run = Corvane(self.xvfb.display, self.appdata, self.scratch)
+    def start(self, *arguments):
+        run = Corvane(self.xvfb.display, self.appdata, self.scratch, arguments)
         self.runs.append(run)
         return run
 

@@ -1,0 +1,28 @@
+// The Linux program's command line: nothing, or --change-server, which the
+// desktop entry's "Change server" action passes. Anything else is refused
+// with the usage line, so a typo never starts a run that does something
+// other than what was asked.
+#include <string_view>
+
+#include "shell/host.h"
+
+namespace {
+
+constexpr const char* usageLine = "用法 / Usage: corvane [--change-server]";
+
+}  // namespace
+
+startOptions readStartOptions(int argc, const char* const* argv) {
+  startOptions options;
+  for (int index = 1; index < argc; ++index) {
+    std::string_view argument = argv[index] != nullptr ? argv[index] : "";
+    if (argument == "--change-server" && !options.ChangeServer) {
+      options.ChangeServer = true;
+    } else {
+      options.Usage = usageLine;
+      options.ChangeServer = false;
+      break;
+    }
+  }
+  return options;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The way back to the setup page on Linux, end to end.
+
+The desktop entry's action starts the program with --change-server: the
+window opens on the setup page filled with the stored address instead of
+loading it, and confirming it stores and loads the (same or a new)
+address. Any other argument is refused with the usage line and status 2,
+before anything is created or read.
+
+    change_server_test.py --corvane build/linux/corvane [unittest args]
+"""
+
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import e2e_test
+from e2e_test import WAIT, settings_text, shows_setup_page, wait_for
+
+options = None
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                             "resources", "corvane.desktop")
+USAGE = "用法 / Usage: corvane [--change-server]\n"
+
+
+def desktop_action_arguments(name):
+    """The arguments the desktop entry's action passes to the program."""
+    group = None
+    with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+        for line in entry.read().splitlines():
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Action %s]" % name and line.startswith("Exec="):
+                command = shlex.split(line[len("Exec="):])
+                assert command[0] == "corvane", command
+                return command[1:]
+    raise AssertionError("the desktop entry has no action " + name)
+
+
+class ChangeServerAtStart(e2e_test.ProgramTestCase):
+
+    def start_on_the_setup_page(self, address):
+        self.store(address)
+        before = self.stored()
+        run = self.start(*desktop_action_arguments("change-server"))
+        wait_for(lambda: shows_setup_page(self.xvfb.display), "the setup page")
+        # The address was not loaded, and nothing was written.
+        self.assertEqual(self.server.count_requests(address[len(self.server.same):]), 0)
+        self.assertEqual(self.stored(), before)
+        return run
+
+    def test_confirming_the_stored_address_loads_it_again(self):
+        address = self.server.same + "/e2e/probe/stored"
+        run = self.start_on_the_setup_page(address)
+        # The field holds the stored address, and the focus is in it.
+        run.key("Return")
+        self.server.wait_request("/e2e/probe/stored")
+        report = self.server.wait_report("probe")
+        self.assertEqual(report["seen"]["change"], "function")
+        self.assertEqual(self.stored(), settings_text(address))
+        self.close(run)
+
+    def test_a_new_address_typed_over_it_is_stored_and_loaded(self):
+        run = self.start_on_the_setup_page("https://retired.invalid/app")
+        run.key("ctrl+a")
+        run.type(self.server.same + "/e2e/probe/moved")
+        run.key("Return")
+        self.server.wait_request("/e2e/probe/moved")
+        self.assertEqual(self.stored(), settings_text(self.server.same + "/e2e/probe/moved"))
+        self.close(run)
+
+
+class OtherArguments(unittest.TestCase):
+
+    def test_get_the_usage_line_and_status_2(self):
+        for arguments in (["--help"], ["--change-server", "extra"], ["https://alpha.example"],
+                          ["--change-server", "--change-server"], ["-change-server"]):
+            with self.subTest(arguments=arguments), tempfile.TemporaryDirectory() as appdata:
+                # No display: the refusal comes before any window.
+                env = {key: value for key, value in os.environ.items()
+                       if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                env["APPDATA"] = appdata
+                done = subprocess.run([options.corvane] + arguments, env=env,
+                                      capture_output=True, timeout=WAIT)
+                self.assertEqual((done.returncode, done.stdout.decode(), done.stderr.decode()),
+                                 (2, "", USAGE))
+                self.assertEqual(os.listdir(appdata), [], "nothing is created")
+
+
+def main():
+    global options
+    parser = e2e_test.program_parser(__doc__)
+    options, rest = e2e_test.program_options(parser)
+    return e2e_test.run_suite("change server", ("Xvfb", "xdotool"), rest)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
