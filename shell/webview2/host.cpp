@@ -18,6 +18,7 @@
 
 #include "base/log.h"
 #include "base/utf.h"
+#include "bridge/bridge.h"
 #include "bridge/scripts.h"
 #include "shell/webview2/loader.h"
 #include "shell/webview2/rules.h"
@@ -29,6 +30,9 @@ using namespace webview2;
 
 constexpr UINT dispatchQueueMessage = 0x8000;  // WM_APP
 constexpr const wchar_t* windowClassName = L"webview";
+// Our own system command: below the system's 0xF000 range, low four bits
+// zero, since Windows uses those bits of WM_SYSCOMMAND internally.
+constexpr UINT changeServerCommand = 0x0010;
 
 std::string hex8(HRESULT code) {
   char text[9];
@@ -197,6 +201,7 @@ struct windowsHost final : host {
 
   bool createBrowser(const std::string& profileFolder);
   void waitForBrowser();
+  void wakeAgainIfQueued();
   void takeController(ICoreWebView2Controller* controller);
   void fitBrowser();
   void notifyMoved();
@@ -225,6 +230,16 @@ void keepCreatedSizeTrackable(MINMAXINFO& sizes) {
   if (sizes.ptMaxTrackSize.y < createdOuterSize.cy) sizes.ptMaxTrackSize.y = createdOuterSize.cy;
 }
 
+// The way back to the setup page that needs no help from the page.
+void appendChangeServerItem(HWND window) {
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (menu == nullptr) return;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, changeServerCommand, L"更改服务器… / Change server…");
+}
+
+bool isChangeServerCommand(WPARAM command) { return (command & 0xFFF0) == changeServerCommand; }
+
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   windowsHost* owner = hostOfWindow(window);
   if (message == WM_GETMINMAXINFO) {
@@ -251,6 +266,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if (!isChangeServerCommand(wParam)) return DefWindowProcW(window, message, wParam, lParam);
+      queueChangeServer(*owner);
       return 0;
     case WM_NCLBUTTONDOWN:
       SetFocus(window);
@@ -343,6 +362,7 @@ bool windowsHost::createBrowser(const std::string& profileFolder) {
     return false;
   }
   waitForBrowser();
+  wakeAgainIfQueued();
   addDocumentCreationScript(channelScript());
   return true;
 }
@@ -359,6 +379,13 @@ void windowsHost::waitForBrowser() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+// A nested loop (the ready wait, a modal loop of the system) takes the
+// queue's thread message and drops it; what was queued meanwhile still runs.
+void windowsHost::wakeAgainIfQueued() {
+  std::lock_guard<std::mutex> guard(Bridge.Lock);
+  if (!Bridge.Actions.empty()) wakeUiThread();
 }
 
 void windowsHost::takeController(ICoreWebView2Controller* controller) {
@@ -519,6 +546,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     std::unique_lock<std::shared_mutex> lock(hostTableLock);
     hostTable[created->Window] = created.get();
   }
+  appendChangeServerItem(created->Window);
   ShowWindow(created->Window, SW_SHOW);
   UpdateWindow(created->Window);
   SetFocus(created->Window);

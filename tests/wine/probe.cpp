@@ -9,13 +9,21 @@
 // for a message box and describe it), ok (click its OK button), close (post
 // WM_CLOSE to the host window), resize W H and move X Y (SetWindowPos, then
 // the new rectangle), activate and deactivate (WM_ACTIVATE), waitfile PATH
-// (until the file exists), sleep MS. After the steps the probe waits for
-// the program to end and reports its exit status; one that does not end in
-// time is killed and reported as timed out.
+// (until the file exists), makefile PATH (create it), sleep MS. The system
+// menu as a user reaches it: altspace (Alt+Space typed) and titleclick (a
+// right click on the title bar) open it and wait for it, key NAME types a
+// key (up, down, left, right, return or a letter), clicklast clicks its last
+// item, menuclosed waits until it is gone. syscommand ID posts WM_SYSCOMMAND,
+// as the menu does. waitfor STATE waits until the window is minimised,
+// maximised, normal, moving or still (in the system's move loop or not), or
+// at X Y (its outer origin), then reports its state and rectangle. After the
+// steps the probe waits for the program to end and reports its exit status;
+// one that does not end in time is killed and reported as timed out.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -269,6 +277,110 @@ bool clickOk(HWND box) {
   return false;
 }
 
+// --------------------------------------------------------------- user input
+
+void sendInputs(std::vector<INPUT> inputs) {
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT keyInput(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+// Absolute coordinates span 0..65535 over the primary screen.
+INPUT mouseInput(POINT at, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = at.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+void click(POINT at, DWORD down, DWORD up) {
+  sendInputs({mouseInput(at, 0), mouseInput(at, down), mouseInput(at, up)});
+}
+
+WORD virtualKey(const std::wstring& name) {
+  if (name == L"up") return VK_UP;
+  if (name == L"down") return VK_DOWN;
+  if (name == L"left") return VK_LEFT;
+  if (name == L"right") return VK_RIGHT;
+  if (name == L"return") return VK_RETURN;
+  if (name.size() == 1) return LOBYTE(VkKeyScanW(name[0]));
+  return 0;
+}
+
+void typeKey(WORD key) { sendInputs({keyInput(key, false), keyInput(key, true)}); }
+
+void typeAltSpace(HWND window) {
+  SetForegroundWindow(window);
+  sendInputs({keyInput(VK_MENU, false), keyInput(VK_SPACE, false), keyInput(VK_SPACE, true),
+              keyInput(VK_MENU, true)});
+}
+
+// The middle of the title bar, in screen coordinates.
+POINT titleBarPoint(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  return {(outer.left + outer.right) / 2,
+          outer.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+}
+
+// Popup menus are windows of class #32768; items stack from top to bottom.
+void clickLastItem(HWND menu) {
+  RECT r{};
+  GetWindowRect(menu, &r);
+  click({(r.left + r.right) / 2, r.bottom - 8}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+}
+
+bool waitUntilGone(DWORD processId, const std::wstring& windowClass, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeoutMs) {
+    windowSearch search{processId, windowClass, nullptr};
+    EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
+    if (search.Found == nullptr) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+std::string describeState(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  return std::string("\"minimised\":") + (IsIconic(window) ? "true" : "false") +
+         ",\"maximised\":" + (IsZoomed(window) ? "true" : "false") + "," + rectJson(outer);
+}
+
+// minimised, maximised, normal, moving, still, or "at" with the outer rectangle's origin.
+bool stateHolds(HWND window, const std::wstring& state, POINT origin) {
+  if (state == L"minimised") return IsIconic(window) != FALSE;
+  if (state == L"maximised") return IsZoomed(window) != FALSE;
+  if (state == L"normal") return !IsIconic(window) && !IsZoomed(window);
+  if (state == L"moving" || state == L"still") {  // in the system's move or size loop, or not
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+    return ((thread.flags & GUI_INMOVESIZE) != 0) == (state == L"moving");
+  }
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  return outer.left == origin.x && outer.top == origin.y;
+}
+
+bool waitForState(HWND window, const std::wstring& state, POINT origin, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (!stateHolds(window, state, origin)) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
 // ------------------------------------------------------------------ the run
 
 bool parse(int argc, wchar_t** argv, options& parsed) {
@@ -334,6 +446,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   HWND hostWindow = nullptr;
   HWND box = nullptr;
+  HWND menu = nullptr;
   for (std::size_t i = 0; i < run.Steps.size(); ++i) {
     const std::wstring& step = run.Steps[i];
     if (step == L"window") {
@@ -375,6 +488,45 @@ int wmain(int argc, wchar_t** argv) {
       }
       bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
       report(std::string("{\"step\":\"waitfile\",\"exists\":") + (exists ? "true" : "false") + "}");
+    } else if (step == L"makefile" && i + 1 < run.Steps.size()) {
+      HANDLE file =
+          CreateFileW(run.Steps[++i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      report(std::string("{\"step\":\"makefile\",\"made\":") +
+             (file != INVALID_HANDLE_VALUE ? "true" : "false") + "}");
+    } else if (step == L"altspace" || step == L"titleclick") {
+      if (step == L"altspace") {
+        typeAltSpace(hostWindow);
+      } else {
+        click(titleBarPoint(hostWindow), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+      }
+      menu = waitForWindow(process.dwProcessId, L"#32768", process.hProcess, run.TimeoutMs);
+      report("{\"step\":" + jsonString(step) + ",\"open\":" + (menu ? "true" : "false") + "}");
+    } else if (step == L"key" && i + 1 < run.Steps.size()) {
+      WORD key = virtualKey(run.Steps[++i]);
+      if (key != 0) typeKey(key);
+      report(std::string("{\"step\":\"key\",\"typed\":") + (key != 0 ? "true" : "false") + "}");
+    } else if (step == L"clicklast") {
+      if (menu != nullptr) clickLastItem(menu);
+      report(std::string("{\"step\":\"clicklast\",\"clicked\":") + (menu ? "true" : "false") + "}");
+    } else if (step == L"menuclosed") {
+      bool gone = waitUntilGone(process.dwProcessId, L"#32768", run.TimeoutMs);
+      report(std::string("{\"step\":\"menuclosed\",\"closed\":") + (gone ? "true" : "false") + "}");
+    } else if (step == L"syscommand" && i + 1 < run.Steps.size()) {
+      auto command = static_cast<WPARAM>(std::wcstoul(run.Steps[++i].c_str(), nullptr, 0));
+      bool posted = hostWindow != nullptr && PostMessageW(hostWindow, WM_SYSCOMMAND, command, 0);
+      report(std::string("{\"step\":\"syscommand\",\"posted\":") + (posted ? "true" : "false") +
+             "}");
+    } else if (step == L"waitfor" && i + 1 < run.Steps.size()) {
+      const std::wstring& state = run.Steps[++i];
+      POINT origin{};
+      if (state == L"at" && i + 2 < run.Steps.size()) {
+        origin.x = _wtoi(run.Steps[++i].c_str());
+        origin.y = _wtoi(run.Steps[++i].c_str());
+      }
+      bool held = hostWindow != nullptr && waitForState(hostWindow, state, origin, run.TimeoutMs);
+      report("{\"step\":\"waitfor\",\"state\":" + jsonString(state) +
+             ",\"held\":" + (held ? "true" : "false") + "," + describeState(hostWindow) + "}");
     } else if (step == L"sleep" && i + 1 < run.Steps.size()) {
       Sleep(static_cast<DWORD>(_wtoi(run.Steps[++i].c_str())));
     } else {

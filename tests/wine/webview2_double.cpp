@@ -15,12 +15,16 @@
 //                            swallow          a nested loop that takes every waiting
 //                                             message, as the system's modal loops do
 //                            ready            create the file CORVANE_DOUBLE_READY
+//                            systemmenu       record the parent window's system menu,
+//                                             then the one a plain window gets
 //                            close            WM_CLOSE to the parent window
 //                          A line starting with "+" runs in the same timer
 //                          step as the one before it.
 //   CORVANE_DOUBLE_FAIL    start | environment | controller | settings |
 //                          contextmenus | devtools: that step fails
 //   CORVANE_DOUBLE_HOLD    controller: the controller is never created
+//   CORVANE_DOUBLE_RELEASE with the hold: the controller is created once
+//                          this file exists
 //   CORVANE_DOUBLE_WATCH   a file whose content each Navigate record carries
 #include <objbase.h>
 #include <windows.h>
@@ -340,6 +344,30 @@ void swallowWaitingMessages() {
   }
 }
 
+// One record per item: whose menu, position, command id, kind and text.
+void recordMenu(const char* whose, HMENU menu) {
+  int count = GetMenuItemCount(menu);
+  for (int position = 0; position < count; ++position) {
+    wchar_t text[256] = L"";
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    item.dwTypeData = text;
+    item.cch = 256;
+    GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &item);
+    record({"menuItem", whose, number(position), number(item.wID),
+            (item.fType & MFT_SEPARATOR) != 0 ? "separator" : "string", utf8(text)});
+  }
+}
+
+void recordSystemMenus() {
+  recordMenu("window", GetSystemMenu(parentWindow, FALSE));
+  HWND plain = CreateWindowExW(0, L"Static", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  recordMenu("plain", GetSystemMenu(plain, FALSE));
+  DestroyWindow(plain);
+}
+
 void runScriptLine(const std::string& line) {
   std::size_t space = line.find(' ');
   std::string verb = line.substr(0, space);
@@ -354,6 +382,8 @@ void runScriptLine(const std::string& line) {
     requestPermission(rest);
   } else if (verb == "swallow") {
     swallowWaitingMessages();
+  } else if (verb == "systemmenu") {
+    recordSystemMenus();
   } else if (verb == "ready") {
     // Start-up is over once the loop runs this; the probe waits for the file.
     record({"ready"});
@@ -586,27 +616,46 @@ std::string windowTitleOf(HWND window) {
   return utf8(title);
 }
 
+void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  if (failing("controller")) {
+    record({"controllerCompleted", "failure"});
+    handler->lpVtbl->Invoke(handler, controllerFailure, nullptr);
+  } else {
+    theWebView = make<ICoreWebView2>(webViewVtbl, webViewName);
+    auto* controller = make<ICoreWebView2Controller>(controllerVtbl, controllerName);
+    record({"controllerCompleted", "success"});
+    handler->lpVtbl->Invoke(handler, S_OK, controller);
+    controller->lpVtbl->Release(controller);  // the program holds its own reference
+    scheduleScript();
+  }
+  handler->lpVtbl->Release(handler);
+}
+
+// Looks for the file once a tick, so the program stays in its ready wait.
+void completeWhenReleased(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                          const std::string& release) {
+  later([handler, release] {
+    if (GetFileAttributesW(wide(release).c_str()) == INVALID_FILE_ATTRIBUTES)
+      completeWhenReleased(handler, release);
+    else
+      completeController(handler);
+  });
+}
+
 HRESULT STDMETHODCALLTYPE
 createController(ICoreWebView2Environment*, HWND parent,
                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   recordCall({"CreateCoreWebView2Controller", windowClassOf(parent), windowTitleOf(parent)});
   parentWindow = parent;
-  if (variable(L"CORVANE_DOUBLE_HOLD") == "controller") return S_OK;
+  if (variable(L"CORVANE_DOUBLE_HOLD") == "controller") {
+    std::string release = variable(L"CORVANE_DOUBLE_RELEASE");
+    if (release.empty()) return S_OK;  // never created
+    handler->lpVtbl->AddRef(handler);
+    completeWhenReleased(handler, release);
+    return S_OK;
+  }
   handler->lpVtbl->AddRef(handler);
-  later([handler] {
-    if (failing("controller")) {
-      record({"controllerCompleted", "failure"});
-      handler->lpVtbl->Invoke(handler, controllerFailure, nullptr);
-    } else {
-      theWebView = make<ICoreWebView2>(webViewVtbl, webViewName);
-      auto* controller = make<ICoreWebView2Controller>(controllerVtbl, controllerName);
-      record({"controllerCompleted", "success"});
-      handler->lpVtbl->Invoke(handler, S_OK, controller);
-      controller->lpVtbl->Release(controller);  // the program holds its own reference
-      scheduleScript();
-    }
-    handler->lpVtbl->Release(handler);
-  });
+  later([handler] { completeController(handler); });
   return S_OK;
 }
 

@@ -14,6 +14,7 @@ every call it receives; the cases read that record.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -32,6 +33,10 @@ ARGS = None
 WS_OVERLAPPEDWINDOW = 0x00CF0000
 WS_VISIBLE = 0x10000000
 WS_EX_WINDOWEDGE = 0x00000100  # added by the system to every overlapped window
+
+SC_MOVE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE = 0xF010, 0xF020, 0xF030, 0xF060
+CHANGE_SERVER_COMMAND = 0x0010
+CHANGE_SERVER_ITEM = ["separator", ""], ["string", "更改服务器… / Change server…"]
 
 STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 CHANNEL_SCRIPT = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}"
@@ -256,7 +261,9 @@ class HostUnderWineTest(unittest.TestCase):
 
     def start(self, steps=(), loader="double", script=(), fail=None, hold=None,
               stored=None, read_only=False, timeout_ms=20000, during=None):
-        """Runs the probe's steps on one start; `during` runs while it does."""
+        """Runs the probe's steps on one start; `during` runs while it does.
+        With hold="controller" the step "release" lets the held controller be
+        created; without that step it never is."""
         folder = tempfile.mkdtemp(prefix="case-", dir=SESSION.folder)
         shutil.copy(self.exe, folder)
         if loader == "double":
@@ -293,6 +300,9 @@ class HostUnderWineTest(unittest.TestCase):
             env["CORVANE_DOUBLE_FAIL"] = fail
         if hold:
             env["CORVANE_DOUBLE_HOLD"] = hold
+        release = os.path.join(folder, "release")
+        if "release" in steps:
+            env["CORVANE_DOUBLE_RELEASE"] = windows_path(release)
         stderr_file = os.path.join(folder, "stderr.txt")
         command = ["wine", os.path.join(self.tests, "probe.exe"),
                    "--exe", windows_path(os.path.join(folder, "Corvane.exe")),
@@ -300,7 +310,12 @@ class HostUnderWineTest(unittest.TestCase):
                    "--stderr", windows_path(stderr_file),
                    "--timeout", str(timeout_ms)]
         for step in steps:
-            command += ["waitfile", windows_path(ready)] if step == "ready" else [step]
+            if step == "ready":
+                command += ["waitfile", windows_path(ready)]
+            elif step == "release":
+                command += ["makefile", windows_path(release)]
+            else:
+                command.append(step)
         probe = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL)
         try:
@@ -749,6 +764,112 @@ class HostUnderWineTest(unittest.TestCase):
                         run.index(["ExecuteScript", replies[-1], "no handler"]))
         self.assertEqual(run.calls("NavigateToString"), [])
         self.assertEqual(run.settings_file(), settings_text("https://192.0.2.7"))
+
+    # ------------------------------------------------------------ system menu
+
+    @contextlib.contextmanager
+    def drawn_title_bar(self):
+        """Without a window manager, a window Wine leaves to one has no title
+        bar on the screen; an unmanaged window gets one drawn by Wine."""
+        key = "HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver"
+        SESSION.import_registry(f'[{key}]\r\n"Managed"="N"\r\n\r\n')
+        try:
+            yield
+        finally:
+            SESSION.import_registry(f'[{key}]\r\n"Managed"=-\r\n\r\n')
+
+    def system_menus(self, run):
+        """The window's system menu and the one a plain window gets, as
+        (command id, kind, text) per item."""
+        menus = {"window": [], "plain": []}
+        for _, whose, _, command, kind, text in run.calls("menuItem"):
+            menus[whose].append((int(command), kind, text))
+        return menus["window"], menus["plain"]
+
+    def assertShowedTheSetupPageAfterTheStoredAddress(self, run, stored):
+        pages = [r for r in run.records if r[0] in ("Navigate", "NavigateToString")]
+        self.assertEqual([r[0] for r in pages], ["Navigate", "NavigateToString"], run.steps)
+        self.assertEqual(pages[0][1], stored)
+        self.assertIn("<title>Corvane</title>", pages[1][1])
+        self.assertIn(f'value="{stored}"', pages[1][1])
+        self.assertEqual(run.settings_file(), settings_text(stored), "nothing stored until a save")
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.stderr, "")
+
+    def test_change_server_from_the_system_menu_shows_the_setup_page(self):
+        stored = "https://corvane.example"
+        ways = [
+            ("Alt+Space, Up, Enter", ["altspace", "key", "up", "key", "return", "menuclosed"]),
+            ("a right click on the title bar, a click on the item",
+             ["titleclick", "clicklast", "menuclosed"]),
+            ("the command message", ["syscommand", str(CHANGE_SERVER_COMMAND)]),
+        ]
+        with self.drawn_title_bar():
+            for name, way in ways:
+                with self.subTest(name):
+                    run = self.start(["ready", "window", "move", "10", "20"] + way + ["close"],
+                                     script=["+systemmenu"], stored=settings_text(stored))
+                    self.assertNotIn(False, [s.get("open") for s in run.steps], run.steps)
+                    self.assertNotIn(False, [s.get("closed") for s in run.steps], run.steps)
+                    self.assertShowedTheSetupPageAfterTheStoredAddress(run, stored)
+                    window, plain = self.system_menus(run)
+                    self.assertTrue({SC_MOVE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}
+                                    <= {item[0] for item in plain}, plain)
+                    item = CHANGE_SERVER_ITEM
+                    self.assertEqual(window, plain + [(0, *item[0]),
+                                                      (CHANGE_SERVER_COMMAND, *item[1])])
+                    # Below the system's commands, with the bits Windows uses clear.
+                    self.assertLess(CHANGE_SERVER_COMMAND, 0xF000)
+                    self.assertEqual(CHANGE_SERVER_COMMAND & 0xF, 0)
+
+    def test_change_server_chosen_while_the_browser_is_prepared_shows_once_it_is_ready(self):
+        stored = "https://corvane.example"
+        ways = [
+            ("Alt+Space, Up, Enter", ["altspace", "key", "up", "key", "return", "menuclosed"]),
+            ("the command message", ["syscommand", str(CHANGE_SERVER_COMMAND)]),
+        ]
+        for name, way in ways:
+            with self.subTest(name):
+                # The wait's loop drops the queue's message the command posts.
+                run = self.start(["window"] + way + ["release", "ready", "close"],
+                                 hold="controller", stored=settings_text(stored))
+                self.assertNotIn(False, [s.get("open") for s in run.steps], run.steps)
+                self.assertShowedTheSetupPageAfterTheStoredAddress(run, stored)
+                self.assertLess(run.index(["controllerCompleted", "success"]),
+                                run.index(run.calls("NavigateToString")[0]))
+
+    def test_the_standard_system_commands_keep_their_default_handling(self):
+        """Move (an arrow key moves by 8 pixels, Enter ends), maximise,
+        minimise, close: each chosen from the menu by its access key, as in
+        the plain window's menu."""
+        stored = "https://corvane.example"
+        keys = {SC_MOVE: "m", SC_MAXIMIZE: "x", SC_MINIMIZE: "n", SC_CLOSE: "c"}
+        with self.drawn_title_bar():
+            run = self.start(["ready", "window", "move", "10", "20",
+                              "altspace", "key", "m", "waitfor", "moving",
+                              "key", "down", "waitfor", "at", "10", "28",
+                              "key", "return", "waitfor", "still",
+                              "altspace", "key", "x", "waitfor", "maximised",
+                              "altspace", "key", "n", "waitfor", "minimised",
+                              "altspace", "key", "c"],
+                             script=["+systemmenu"], stored=settings_text(stored))
+        _, plain = self.system_menus(run)
+        for command, key in keys.items():
+            text = [item[2] for item in plain if item[0] == command]
+            self.assertIn("&" + key, "".join(text).lower(), f"the access key of {command:#x}")
+        self.assertEqual([s.get("open") for s in run.steps if s["step"] == "altspace"],
+                         [True] * 4)
+        waits = [s for s in run.steps if s["step"] == "waitfor"]
+        self.assertEqual([(s["state"], s["held"]) for s in waits],
+                         [("moving", True), ("at", True), ("still", True), ("maximised", True),
+                          ("minimised", True)], run.steps)
+        self.assertEqual((waits[2]["left"], waits[2]["top"]), (10, 28), "Enter keeps the move")
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.stderr, "")
+        self.assertEqual(run.calls("NavigateToString"), [])
+        self.assertEqual(run.settings_file(), settings_text(stored))
+        self.assertGreater(len({r[1] for r in run.calls("put_Bounds")}), 1,
+                           "the browser follows the window's size")
 
 
 def main():
