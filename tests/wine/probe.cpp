@@ -8,7 +8,8 @@
 // Steps: window (wait for the host window and describe it), messagebox (wait
 // for a message box and describe it), ok (click its OK button), close (post
 // WM_CLOSE to the host window), resize W H and move X Y (SetWindowPos, then
-// the new rectangle), activate and deactivate (WM_ACTIVATE), waitfile PATH
+// the new rectangle), activate, deactivate and deactivate-minimised
+// (WM_ACTIVATE, the last with the minimised flag), waitfile PATH
 // (until the file exists), sleep MS. After the steps the probe waits for
 // the program to end and reports its exit status; one that does not end in
 // time is killed and reported as timed out.
@@ -361,10 +362,13 @@ int wmain(int argc, wchar_t** argv) {
       RECT outer{};
       GetWindowRect(hostWindow, &outer);
       report("{\"step\":" + jsonString(step) + "," + rectJson(outer) + "}");
-    } else if (step == L"activate" || step == L"deactivate") {
+    } else if (step == L"activate" || step == L"deactivate" || step == L"deactivate-minimised") {
+      // Minimising deactivates with the minimised flag in the high word.
+      WPARAM state = step == L"activate"     ? WA_ACTIVE
+                     : step == L"deactivate" ? WA_INACTIVE
+                                             : MAKEWPARAM(WA_INACTIVE, TRUE);
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(hostWindow, WM_ACTIVATE, step == L"activate" ? WA_ACTIVE : WA_INACTIVE, 0,
-                          SMTO_ABORTIFHUNG, 2000, &ignored);
+      SendMessageTimeoutW(hostWindow, WM_ACTIVATE, state, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
       report("{\"step\":" + jsonString(step) + "}");
     } else if (step == L"waitfile" && i + 1 < run.Steps.size()) {
       const std::wstring& path = run.Steps[++i];

@@ -37,6 +37,14 @@ STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 CHANNEL_SCRIPT = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}"
 MARKER_SCRIPT = 'window.QVDesktop = {platform: "windows"};'
 LOG_LINE = re.compile(r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)$")
+# What the strict double records when the program breaks a rule of the
+# runtime, in any run (see webview2_double.cpp).
+DOUBLE_FAULTS = ("overReleased", "usedAfterRelease", "calledAfterClose", "handlerRefused",
+                 "badQueryInterface", "handlerNotHeldByCaller", "missingScripts",
+                 "handlerStillAttached", "closedWithoutParent", "exitInsideCallback",
+                 "noExitWatch", "wrongThread", "unexpected")
+# What it records of a run that ended normally and still held something.
+DOUBLE_LEAKS = ("leaked", "handlerNotReleased")
 
 
 def cache_value(build, name):
@@ -254,9 +262,10 @@ class HostUnderWineTest(unittest.TestCase):
 
     # ------------------------------------------------------------ running
 
-    def start(self, steps=(), loader="double", script=(), fail=None, hold=None,
-              stored=None, read_only=False, timeout_ms=20000, during=None):
-        """Runs the probe's steps on one start; `during` runs while it does."""
+    def start(self, steps=(), loader="double", script=(), fail=None, hold=None, before=None,
+              stored=None, read_only=False, timeout_ms=20000, during=None, variables=None):
+        """Runs the probe's steps on one start; `during` runs while it does.
+        `variables` are further environment variables of the program."""
         folder = tempfile.mkdtemp(prefix="case-", dir=SESSION.folder)
         shutil.copy(self.exe, folder)
         if loader == "double":
@@ -293,6 +302,9 @@ class HostUnderWineTest(unittest.TestCase):
             env["CORVANE_DOUBLE_FAIL"] = fail
         if hold:
             env["CORVANE_DOUBLE_HOLD"] = hold
+        if before:
+            env["CORVANE_DOUBLE_BEFORE"] = before
+        env.update(variables or {})
         stderr_file = os.path.join(folder, "stderr.txt")
         command = ["wine", os.path.join(self.tests, "probe.exe"),
                    "--exe", windows_path(os.path.join(folder, "Corvane.exe")),
@@ -326,8 +338,12 @@ class HostUnderWineTest(unittest.TestCase):
         for waited in (s for s in steps_seen if s.get("step") == "waitfile"):
             self.assertTrue(waited["exists"], f"start-up never reached the message loop: "
                             f"{steps_seen} {records} {stderr!r}")
-        self.assertNotIn("wrongThread", [r[0] for r in records], "a call off the UI thread")
-        self.assertEqual(run.calls("unexpected"), [])
+        self.assertEqual([r for r in records if r[0] in DOUBLE_FAULTS], [],
+                         f"the double found faults: {stderr!r}")
+        ended = [s for s in steps_seen if s.get("step") == "exit" and not s["timedOut"]]
+        if ended and ended[0]["code"] == 0:
+            self.assertEqual([r for r in records if r[0] in DOUBLE_LEAKS], [],
+                             "still held at the end of a normal run")
         return run
 
     def assertStartedBrowser(self, run):
@@ -388,7 +404,8 @@ class HostUnderWineTest(unittest.TestCase):
     def test_window_geometry_minimum_size_and_window_messages(self):
         run = self.start(["ready", "window", "resize", "100", "100", "resize", "1200", "700",
                           "resize", "1360", "860",
-                          "move", "10", "20", "deactivate", "activate", "close"],
+                          "move", "10", "20", "deactivate", "deactivate-minimised", "activate",
+                          "close"],
                          script=["permission camera"])
         window = run.step("window")
         self.assertTrue(window["found"], run.steps)
@@ -418,7 +435,7 @@ class HostUnderWineTest(unittest.TestCase):
             self.assertEqual(record[1], record[2])
         self.assertTrue(run.calls("NotifyParentWindowPositionChanged"))
         # Once for the focus-on-ready flag, once for the activation; none for
-        # the deactivation.
+        # either deactivation, minimised or not.
         self.assertEqual(run.calls("MoveFocus"), [["MoveFocus", "0"], ["MoveFocus", "0"]])
         self.assertEqual(run.calls("args.put_State"), [["args.put_State", "0"]])
         # Teardown removes both handlers with the tokens they were given.
@@ -486,11 +503,13 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertTrue(scripts[2].startswith('(function() { var name = "qvChangeServer";'))
         self.assertEqual(scripts[3], MARKER_SCRIPT)
         self.assertEqual([r[2] for r in run.calls("AddScriptToExecuteOnDocumentCreated")],
-                         ["no handler"] * 4)
+                         ["handler"] * 4)
         page = self.first_page(run)
         self.assertEqual(page[:2], ["Navigate", stored])
-        last_script = [r for r in run.records if r[0] == "AddScriptToExecuteOnDocumentCreated"][-1]
-        self.assertLess(run.index(last_script), run.index(page))
+        # The first page waits until every script is in effect.
+        completions = run.calls("scriptCompleted")
+        self.assertEqual([r[2] for r in completions], ["success"] * 4)
+        self.assertLess(run.index(completions[-1]), run.index(page))
         self.assertEqual(run.calls("NavigateToString"), [])
         self.assertEqual(run.settings_file(), settings_text(stored), "start-up never writes")
 
@@ -628,6 +647,54 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertEqual(run.stderr, "")
         self.assertEqual(run.calls("AddScriptToExecuteOnDocumentCreated"), [])
         self.assertEqual(run.calls("Navigate") + run.calls("NavigateToString"), [])
+
+    def test_closing_while_a_creation_completion_is_queued(self):
+        """The completion the runtime had queued runs after the window is
+        gone: it does nothing, and the run ends as a close does."""
+        for before in ("environment close", "controller close"):
+            with self.subTest(before):
+                run = self.start(["window", "messagebox"], before=before, timeout_ms=8000)
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(run.stderr, "")
+                self.assertFalse(run.step("messagebox")["found"])
+                self.assertIn(["before", before.split()[0], "close"], run.records)
+                self.assertEqual(run.calls("Navigate") + run.calls("NavigateToString"), [])
+                self.assertEqual(run.calls("AddScriptToExecuteOnDocumentCreated"), [])
+
+    def test_deactivation_during_start_up_keeps_the_focus_out_of_the_page(self):
+        """The user switched to another window while the browser was prepared."""
+        run = self.start(["ready", "window", "close"], before="controller deactivate")
+        self.assertEqual(run.exit_code, 0)
+        self.assertIn(["before", "controller", "deactivate"], run.records)
+        self.assertEqual(run.calls("MoveFocus"), [])
+        self.assertEqual(run.stderr, "")
+
+    def test_queued_actions_run_after_the_system_modal_loops(self):
+        """The loops take the queue's thread message; leaving them wakes the
+        queue again, so the navigation and the reply do not wait for the close."""
+        call = '{"id":1,"method":"qvSaveServer","params":["192.0.2.7"]}'
+        reply = ["ExecuteScript", "window._rpc[1].resolve(true); window._rpc[1] = undefined",
+                 "no handler"]
+        for loop in ("sizemove", "menuloop"):
+            with self.subTest(loop):
+                run = self.start(script=["message " + call, "+" + loop, "close"])
+                self.assertEqual(run.exit_code, 0)
+                navigation = [r for r in run.calls("Navigate") if r[1] == "https://192.0.2.7"]
+                self.assertEqual(len(navigation), 1, run.records)
+                self.assertIn(reply, run.records)
+                self.assertLess(run.index([loop]), run.index(navigation[0]))
+                self.assertLess(run.index(navigation[0]), run.index(reply))
+                self.assertLess(run.index(reply), run.index(["close"]))
+
+    def test_a_failed_script_registration_is_logged_and_the_page_still_shown(self):
+        run = self.start(["ready", "window", "close"], fail="script")
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual([r[2] for r in run.calls("scriptCompleted")],
+                         ["success", "success", "success", "failure"])
+        self.assertEqual(run.log_messages(),
+                         ["Adding a document-creation script failed with 80004005"])
+        page = self.first_page(run)
+        self.assertLess(run.index(run.calls("scriptCompleted")[-1]), run.index(page))
 
     def test_built_in_loader_finds_the_registered_runtime(self):
         runtimes = tempfile.mkdtemp(prefix="runtimes-", dir=SESSION.folder)
