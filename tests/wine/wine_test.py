@@ -696,24 +696,52 @@ class HostUnderWineTest(unittest.TestCase):
         page = self.first_page(run)
         self.assertLess(run.index(run.calls("scriptCompleted")[-1]), run.index(page))
 
-    def test_built_in_loader_finds_the_registered_runtime(self):
-        runtimes = tempfile.mkdtemp(prefix="runtimes-", dir=SESSION.folder)
+    # ------------------------------------------------- installed runtimes
 
-        def runtime(name, with_dll=True):
-            folder = os.path.join(runtimes, name)
+    def runtime(self, name, with_dll=True):
+        """A runtime folder in the session's folder, holding the double as the
+        runtime library (or nothing); its Windows path."""
+        folder = os.path.join(SESSION.folder, "runtimes", name)
+        if not os.path.isdir(folder):
             os.makedirs(os.path.join(folder, "EBWebView", "x64"))
             if with_dll:
                 shutil.copy(os.path.join(self.tests, "webview2_double.dll"),
-                            os.path.join(folder, "EBWebView", "x64",
-                                         "EmbeddedBrowserWebView.dll"))
-            return windows_path(folder)
+                            os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+        return windows_path(folder)
 
-        def key(root, client):
-            if root == "machine":  # the 32-bit view, where Edge Update writes
-                return ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\EdgeUpdate\\"
-                        "ClientState\\" + client)
-            return "HKEY_CURRENT_USER\\Software\\Microsoft\\EdgeUpdate\\ClientState\\" + client
+    @staticmethod
+    def client_key(root, client):
+        if root == "machine":  # the 32-bit view, where Edge Update writes
+            return ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\EdgeUpdate\\"
+                    "ClientState\\" + client)
+        return "HKEY_CURRENT_USER\\Software\\Microsoft\\EdgeUpdate\\ClientState\\" + client
 
+    @staticmethod
+    def policy_key(root, policy):
+        hive = "HKEY_LOCAL_MACHINE" if root == "machine" else "HKEY_CURRENT_USER"
+        return hive + "\\Software\\Policies\\Microsoft\\Edge\\WebView2\\" + policy
+
+    def start_with_registry(self, values, steps, **options):
+        """One start with the registry values {(key, name): .reg data} in
+        place; they are removed again afterwards."""
+        keys = sorted(set(key for key, _ in values))
+        SESSION.import_registry("".join(
+            f"[{key}]\r\n" + "".join(f"{json.dumps(name)}={data}\r\n"
+                                     for (k, name), data in values.items() if k == key) + "\r\n"
+            for key in keys))
+        try:
+            return self.start(steps, loader=None, **options)
+        finally:
+            SESSION.import_registry("".join(f"[-{key}]\r\n\r\n" for key in keys))
+
+    def assertRuntimeCalled(self, run, folder, kind):
+        self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [[
+            "CreateWebViewEnvironmentWithOptionsInternal",
+            folder + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll", "true", kind,
+            windows_path(os.path.join(run.data_folder, "webview")), "no options"]])
+
+    def test_built_in_loader_finds_the_registered_runtime(self):
+        runtime, key = self.runtime, self.client_key
         old = runtime("85.0.564.40")
         machine_new = runtime(os.path.join("machine", "121.0.2277.83"))
         user_new = runtime(os.path.join("user", "120.0.2210.91"))
@@ -731,22 +759,87 @@ class HostUnderWineTest(unittest.TestCase):
         ]
         for name, registered, used in cases:
             with self.subTest(name):
-                keys = [key(root, client) for root, client in registered]
-                SESSION.import_registry("".join(
-                    f"[{key(root, client)}]\r\n\"EBWebView\"={json.dumps(folder)}\r\n\r\n"
-                    for (root, client), folder in registered.items()))
-                try:
-                    run = self.start(["ready", "window", "close"], loader=None)
-                finally:
-                    SESSION.import_registry("".join(f"[-{k}]\r\n\r\n" for k in keys))
+                run = self.start_with_registry(
+                    {(key(root, client), "EBWebView"): json.dumps(folder)
+                     for (root, client), folder in registered.items()},
+                    ["ready", "window", "close"])
                 self.assertEqual(run.exit_code, 0)
-                self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [[
-                    "CreateWebViewEnvironmentWithOptionsInternal",
-                    used + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll", "true", "0",
-                    windows_path(os.path.join(run.data_folder, "webview")), "no options"]])
+                self.assertRuntimeCalled(run, used, "0")
                 self.assertEqual(run.calls("apartment"), [["apartment", "sta"]])
                 self.assertEqual(len(self.document_scripts(run)), 4)
                 self.assertEqual(run.stderr, "")
+
+    def test_built_in_loader_honours_the_webview2_overrides(self):
+        """The policies BrowserExecutableFolder and ReleaseChannelPreference
+        and their environment variables, as Microsoft's loader reads them."""
+        folder_policy = lambda root: self.policy_key(root, "BrowserExecutableFolder")
+        channel_policy = lambda root: self.policy_key(root, "ReleaseChannelPreference")
+        fixed_a = self.runtime("FixedA")  # a fixed-version folder needs no version name
+        fixed_b = self.runtime("FixedB")
+        stable = self.runtime(os.path.join("stable", "121.0.2277.83"))
+        beta = self.runtime(os.path.join("beta", "122.0.2365.52"))
+        beta_client = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+        installed = {(self.client_key("machine", STABLE_CLIENT), "EBWebView"): json.dumps(stable),
+                     (self.client_key("user", beta_client), "EBWebView"): json.dumps(beta)}
+        unterminated = "hex(1):" + ",".join(f"{b:02x}" for b in fixed_a.encode("utf-16-le"))
+        cases = [
+            # (what, registry values, environment, the runtime called, its kind)
+            ("the machine's policy for this program names the folder",
+             {(folder_policy("machine"), "Corvane.exe"): json.dumps(fixed_a)}, {}, fixed_a, "1"),
+            ("the machine's policy for every program comes before the user's for this one",
+             {(folder_policy("machine"), "*"): json.dumps(fixed_a),
+              (folder_policy("user"), "Corvane.exe"): json.dumps(fixed_b)}, {}, fixed_a, "1"),
+            ("this program's value comes before the one for every program",
+             {(folder_policy("user"), "*"): json.dumps(fixed_a),
+              (folder_policy("user"), "Corvane.exe"): json.dumps(fixed_b)}, {}, fixed_b, "1"),
+            ("the environment variable comes before the policies",
+             {(folder_policy("machine"), "Corvane.exe"): json.dumps(fixed_a)},
+             {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": fixed_b}, fixed_b, "1"),
+            ("a relative folder is taken from the program's folder",
+             {}, {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "..\\runtimes\\FixedB"}, fixed_b, "1"),
+            ("a policy string stored without its terminating NUL is read whole",
+             {(folder_policy("machine"), "*"): unterminated}, {}, fixed_a, "1"),
+            ("a policy value that is not a string is ignored",
+             {(folder_policy("machine"), "Corvane.exe"): "dword:00000001"}, {}, stable, "0"),
+            ("an empty environment variable is ignored",
+             {}, {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": ""}, stable, "0"),
+            ("release channel preference 1 searches the least stable channel first",
+             {(channel_policy("user"), "*"): '"1"'}, {}, beta, "0"),
+            ("its environment variable comes before the policy",
+             {(channel_policy("machine"), "Corvane.exe"): '"0"'},
+             {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1"}, beta, "0"),
+            ("any other preference keeps the usual order",
+             {(channel_policy("machine"), "*"): '"2"'}, {}, stable, "0"),
+        ]
+        for name, policies, variables, used, kind in cases:
+            with self.subTest(name):
+                run = self.start_with_registry({**installed, **policies},
+                                               ["ready", "window", "close"], variables=variables)
+                self.assertEqual(run.exit_code, 0)
+                self.assertRuntimeCalled(run, used, kind)
+                self.assertEqual(run.stderr, "")
+
+    def test_built_in_loader_refuses_an_unusable_given_folder(self):
+        """A folder an administrator named is used or nothing is: no search
+        after it, the missing-runtime box instead."""
+        installed = {(self.client_key("machine", STABLE_CLIENT), "EBWebView"):
+                     json.dumps(self.runtime(os.path.join("stable", "121.0.2277.83")))}
+        edge = self.runtime(os.path.join("Microsoft", "Edge", "Application", "121.0.2277.83"))
+        empty = self.runtime("Empty", with_dll=False)
+        cases = [
+            ("inside the Edge browser's own folder", edge, "Result: 80070032"),
+            ("without the runtime library", empty, "Result: 80070002"),
+            ("relative to a drive's current folder", "Z:runtimes", "Result: 80070002"),
+        ]
+        for name, folder, line in cases:
+            with self.subTest(name):
+                run = self.start_with_registry(
+                    installed, ["messagebox", "ok"],
+                    variables={"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": folder})
+                self.assertTrue(run.step("messagebox")["found"])
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(run.log_messages(), [line])
+                self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [])
 
 
     def test_a_flood_is_answered_once_in_order(self):
