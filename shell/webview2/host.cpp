@@ -9,7 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,10 +50,17 @@ std::string hex8(HRESULT code) {
   return SUCCEEDED(result);
 }();
 
+// Ends the process without running static destructors: this may be inside
+// a callback of the runtime, whose DLL is still calling in.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(stderr);
+  ExitProcess(static_cast<UINT>(status));
+}
+
 // A failure while the browser is created or set up ends the run at once.
 [[noreturn]] void failSetUp(const std::string& what, HRESULT code) {
   logLine(what + hex8(code));
-  std::exit(1);
+  endProcess(1);
 }
 
 // UTF-16 for a Windows call; nothing when the text holds NUL.
@@ -138,6 +145,7 @@ using environmentHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHa
 using controllerHandler = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using webMessageHandler = ICoreWebView2WebMessageReceivedEventHandler;
 using permissionHandler = ICoreWebView2PermissionRequestedEventHandler;
+using scriptHandler = ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 
 HRESULT STDMETHODCALLTYPE environmentCreated(environmentHandler* self, HRESULT result,
                                              ICoreWebView2Environment* environment);
@@ -147,6 +155,7 @@ HRESULT STDMETHODCALLTYPE webMessageReceived(webMessageHandler* self, ICoreWebVi
                                              ICoreWebView2WebMessageReceivedEventArgs* args);
 HRESULT STDMETHODCALLTYPE permissionRequested(permissionHandler* self, ICoreWebView2* sender,
                                               ICoreWebView2PermissionRequestedEventArgs* args);
+HRESULT STDMETHODCALLTYPE scriptAdded(scriptHandler* self, HRESULT result, LPCWSTR id);
 
 template <class Interface, class Vtbl, class Invoke>
 constexpr Vtbl callbackVtblFor(Invoke invoke) {
@@ -168,6 +177,12 @@ const ICoreWebView2WebMessageReceivedEventHandlerVtbl webMessageHandlerVtbl =
 const ICoreWebView2PermissionRequestedEventHandlerVtbl permissionHandlerVtbl =
     callbackVtblFor<permissionHandler, ICoreWebView2PermissionRequestedEventHandlerVtbl>(
         permissionRequested);
+const ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl scriptHandlerVtbl =
+    callbackVtblFor<scriptHandler,
+                    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl>(
+        scriptAdded);
+
+enum class browserStart { ready, unavailable, closed };
 
 struct windowsHost final : host {
   HWND Window = nullptr;
@@ -184,8 +199,13 @@ struct windowsHost final : host {
   callback<controllerHandler>* ControllerHandler = nullptr;
   callback<webMessageHandler>* WebMessageHandler = nullptr;
   callback<permissionHandler>* PermissionHandler = nullptr;
+  callback<scriptHandler>* ScriptHandler = nullptr;  // one for every registration
   std::optional<EventRegistrationToken> WebMessageToken;
   std::optional<EventRegistrationToken> PermissionToken;
+  // Document-creation scripts whose registration has not completed yet, and
+  // the page asked for meanwhile (the latest request wins).
+  int ScriptsPending = 0;
+  std::function<void()> HeldPage;
 
   ~windowsHost() override;
 
@@ -199,10 +219,14 @@ struct windowsHost final : host {
   void run() override;
   void destroy() override;
 
-  bool createBrowser(const std::string& profileFolder);
-  void waitForBrowser();
-  void wakeAgainIfQueued();
+  browserStart createBrowser(const std::string& profileFolder);
+  bool waitForBrowser();
   void takeController(ICoreWebView2Controller* controller);
+  void closeBrowser();
+  void wakeAgainIfQueued();
+  void activationChanged(bool active);
+  void openWhenScriptsReady(std::function<void()> open);
+  void scriptSettled(HRESULT result);
   void fitBrowser();
   void notifyMoved();
   void focusPage();
@@ -258,13 +282,21 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       owner->fitBrowser();
       return 0;
     case WM_ACTIVATE:
-      // The default activation handling would put the focus on the frame.
-      if (wParam != 0 && owner->AutoFocus) owner->focusPage();
+      // The low word is the state; the high word says whether the window is
+      // minimised. The default handling would put the focus on the frame.
+      owner->activationChanged(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP:
+      // The system's modal loop took the queue's thread message and dropped it.
+      owner->wakeAgainIfQueued();
       return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
+      // While the window still exists, the browser's parent.
+      owner->closeBrowser();
       PostQuitMessage(0);
       return 0;
     case WM_SYSCOMMAND:
@@ -279,6 +311,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   }
 }
 
+// A completion that was already queued when the window was destroyed finds
+// its host detached and does nothing.
 HRESULT STDMETHODCALLTYPE environmentCreated(environmentHandler* self, HRESULT result,
                                              ICoreWebView2Environment* environment) {
   windowsHost* owner = hostOf(self);
@@ -327,58 +361,89 @@ HRESULT STDMETHODCALLTYPE permissionRequested(permissionHandler*, ICoreWebView2*
   return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE scriptAdded(scriptHandler* self, HRESULT result, LPCWSTR) {
+  windowsHost* owner = hostOf(self);
+  if (owner != nullptr) owner->scriptSettled(result);
+  return S_OK;
+}
+
 windowsHost::~windowsHost() {
   {
     std::unique_lock<std::shared_mutex> lock(hostTableLock);
     hostTable.erase(Window);
   }
-  if (WebView != nullptr) {
-    if (WebMessageToken) WebView->lpVtbl->remove_WebMessageReceived(WebView, *WebMessageToken);
-    if (PermissionToken) WebView->lpVtbl->remove_PermissionRequested(WebView, *PermissionToken);
-    WebView->lpVtbl->Release(WebView);
-  }
-  if (Controller != nullptr) {
-    Controller->lpVtbl->Close(Controller);
-    Controller->lpVtbl->Release(Controller);
-  }
-  if (Environment != nullptr) Environment->lpVtbl->Release(Environment);
+  closeBrowser();
+}
+
+// Callbacks first, so nothing the runtime still delivers reaches the host;
+// then the browser objects, each pointer cleared as it goes.
+void windowsHost::closeBrowser() {
   detachCallback(EnvironmentHandler);
   detachCallback(ControllerHandler);
   detachCallback(WebMessageHandler);
   detachCallback(PermissionHandler);
+  detachCallback(ScriptHandler);
+  HeldPage = nullptr;
+  if (WebView != nullptr) {
+    if (WebMessageToken) WebView->lpVtbl->remove_WebMessageReceived(WebView, *WebMessageToken);
+    if (PermissionToken) WebView->lpVtbl->remove_PermissionRequested(WebView, *PermissionToken);
+    WebMessageToken.reset();
+    PermissionToken.reset();
+    WebView->lpVtbl->Release(WebView);
+    WebView = nullptr;
+  }
+  if (Controller != nullptr) {
+    Controller->lpVtbl->Close(Controller);
+    Controller->lpVtbl->Release(Controller);
+    Controller = nullptr;
+  }
+  if (Environment != nullptr) {
+    Environment->lpVtbl->Release(Environment);
+    Environment = nullptr;
+  }
 }
 
-bool windowsHost::createBrowser(const std::string& profileFolder) {
+browserStart windowsHost::createBrowser(const std::string& profileFolder) {
   std::optional<std::wstring> userDataFolder = toWide(profileFolder);
   EnvironmentHandler = makeCallback<environmentHandler>(environmentHandlerVtbl, this);
   environmentStart start =
       startEnvironment(userDataFolder ? userDataFolder->c_str() : nullptr, EnvironmentHandler);
   if (!start.LoaderError.empty()) {
     logLine("Error calling Webview2Loader: " + start.LoaderError);
-    return false;
+    return browserStart::unavailable;
   }
   if (start.Result != 0) {  // a missing runtime ends here
     logLine("Result: " + hex8(start.Result));
-    return false;
+    return browserStart::unavailable;
   }
-  waitForBrowser();
+  if (!waitForBrowser()) return browserStart::closed;
+  // The wait is a loop of ours: a queue wake it took went to no one.
   wakeAgainIfQueued();
   addDocumentCreationScript(channelScript());
-  return true;
+  return browserStart::ready;
 }
 
 // The window works while the browser is prepared: moving, sizing and
-// closing are handled by the window procedure meanwhile.
-void windowsHost::waitForBrowser() {
+// closing are handled by the window procedure meanwhile. False when the
+// window was closed first.
+bool windowsHost::waitForBrowser() {
   MSG message;
   while (!BrowserReady.load()) {
-    if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
-      // Closed before the browser existed: nothing to load, nothing to ask.
-      std::exit(0);
-    }
+    if (GetMessageW(&message, nullptr, 0, 0) <= 0) return false;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  return true;
+}
+
+// Deactivation does nothing, minimised or not; during start-up it also keeps
+// the page from taking the focus from the window the user switched to.
+void windowsHost::activationChanged(bool active) {
+  if (!active) {
+    FocusOnReady = false;
+    return;
+  }
+  if (AutoFocus) focusPage();
 }
 
 // A nested loop (the ready wait, a modal loop of the system) takes the
@@ -458,20 +523,58 @@ void windowsHost::setSize(int width, int height, sizeHint hint) {
   MinHeight = height;
 }
 
+// A script is in effect only once its registration has completed: a
+// document started before would lack it, so the page waits until then.
+void windowsHost::openWhenScriptsReady(std::function<void()> open) {
+  if (ScriptsPending > 0) {
+    HeldPage = std::move(open);
+    return;
+  }
+  open();
+}
+
+void logScriptFailure(HRESULT result) {
+  logLine("Adding a document-creation script failed with " + hex8(result));
+}
+
+void windowsHost::scriptSettled(HRESULT result) {
+  if (FAILED(result)) logScriptFailure(result);
+  if (ScriptsPending > 0) --ScriptsPending;
+  if (ScriptsPending > 0 || !HeldPage) return;
+  std::function<void()> open = std::move(HeldPage);
+  HeldPage = nullptr;
+  open();
+}
+
 void windowsHost::navigate(const std::string& url) {
   std::optional<std::wstring> address = toWide(url);
-  if (WebView != nullptr && address) WebView->lpVtbl->Navigate(WebView, address->c_str());
+  if (WebView == nullptr || !address) return;
+  openWhenScriptsReady([this, address = std::move(*address)] {
+    if (WebView != nullptr) WebView->lpVtbl->Navigate(WebView, address.c_str());
+  });
 }
 
 void windowsHost::showPageText(const std::string& html) {
   std::optional<std::wstring> text = toWide(html);
-  if (WebView != nullptr && text) WebView->lpVtbl->NavigateToString(WebView, text->c_str());
+  if (WebView == nullptr || !text) return;
+  openWhenScriptsReady([this, text = std::move(*text)] {
+    if (WebView != nullptr) WebView->lpVtbl->NavigateToString(WebView, text.c_str());
+  });
 }
 
 void windowsHost::addDocumentCreationScript(const std::string& script) {
   std::optional<std::wstring> text = toWide(script);
-  if (WebView != nullptr && text)
-    WebView->lpVtbl->AddScriptToExecuteOnDocumentCreated(WebView, text->c_str(), nullptr);
+  if (WebView == nullptr || !text) return;
+  if (ScriptHandler == nullptr)
+    ScriptHandler = makeCallback<scriptHandler>(scriptHandlerVtbl, this);
+  HRESULT started =
+      WebView->lpVtbl->AddScriptToExecuteOnDocumentCreated(WebView, text->c_str(), ScriptHandler);
+  // Refused at once: no completion will come.
+  if (FAILED(started)) {
+    logScriptFailure(started);
+    return;
+  }
+  ++ScriptsPending;
 }
 
 void windowsHost::runScript(const std::string& script) {
@@ -551,8 +654,16 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   UpdateWindow(created->Window);
   SetFocus(created->Window);
 
-  // On failure the window stays on screen, empty, for the message box.
-  if (!created->createBrowser(settings.ProfileFolder)) return nullptr;
+  switch (created->createBrowser(settings.ProfileFolder)) {
+    case browserStart::unavailable:
+      return nullptr;  // the window stays on screen, empty, for the message box
+    case browserStart::closed:
+      // Closed before the browser existed: nothing to load, nothing to ask.
+      created.reset();
+      endProcess(0);
+    case browserStart::ready:
+      break;
+  }
   created->fitBrowser();
   created->applyDebugSetting(settings.Debug);
   return created;

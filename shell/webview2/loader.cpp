@@ -1,5 +1,6 @@
 #include "shell/webview2/loader.h"
 
+#include <optional>
 #include <vector>
 
 #include "shell/webview2/rules.h"
@@ -21,24 +22,87 @@ Entry entryOf(HMODULE module, const char* name) {
   return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+constexpr DWORD longestPathCharacters = 32767;
+
+// A REG_SZ value as text, up to its first NUL whether or not it has one;
+// nothing for another type, a missing value or one too long for a path.
+std::optional<std::wstring> registryText(HKEY key, const wchar_t* valueName) {
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ || bytes > (longestPathCharacters + 1) * sizeof(wchar_t))
+    return std::nullopt;
+  // One more, zeroed: the stored data need not end in a NUL.
+  std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+  DWORD read = bytes;
+  if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                       &read) != ERROR_SUCCESS ||
+      type != REG_SZ || read > bytes)
+    return std::nullopt;
+  return std::wstring(buffer.data());
+}
+
+std::optional<std::wstring> registryText(HKEY root, const std::wstring& keyPath, REGSAM view,
+                                         const wchar_t* valueName) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::optional<std::wstring> text = registryText(key, valueName);
+  RegCloseKey(key);
+  return text;
+}
+
 // The runtime's version folder as Edge Update records it, or "".
 std::wstring versionFolderFromRegistry(HKEY root, const wchar_t* clientId) {
   std::wstring keyPath = std::wstring(L"Software\\Microsoft\\EdgeUpdate\\ClientState\\") + clientId;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
-    return std::wstring();
-  std::wstring folder;
-  DWORD bytes = 0;
-  if (RegGetValueW(key, nullptr, L"EBWebView", RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
-          ERROR_SUCCESS &&
-      bytes >= sizeof(wchar_t)) {
-    std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (RegGetValueW(key, nullptr, L"EBWebView", RRF_RT_REG_SZ, nullptr, buffer.data(), &bytes) ==
-        ERROR_SUCCESS)
-      folder = buffer.data();
+  return registryText(root, keyPath, KEY_WOW64_32KEY, L"EBWebView").value_or(std::wstring());
+}
+
+std::wstring programPath() {
+  std::vector<wchar_t> path(MAX_PATH);
+  while (path.size() <= longestPathCharacters) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    if (length < path.size()) return std::wstring(path.data(), length);
+    path.resize(path.size() * 2);
   }
-  RegCloseKey(key);
-  return folder;
+  return std::wstring();
+}
+
+std::wstring folderOf(const std::wstring& path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
+
+std::wstring fileNameOf(const std::wstring& path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+// An environment variable's value; nothing when it is unset or empty.
+std::optional<std::wstring> environmentText(const wchar_t* name) {
+  DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size <= 1 || size > longestPathCharacters + 1) return std::nullopt;
+  std::vector<wchar_t> value(size, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  return std::wstring(value.data(), length);
+}
+
+// An override of WebView2's own: the environment variable first, else the
+// policy value, in HKLM before HKCU, this program's file name before "*".
+std::optional<std::wstring> webView2Override(const wchar_t* variable, const wchar_t* policy) {
+  if (std::optional<std::wstring> value = environmentText(variable)) return value;
+  std::wstring keyPath = std::wstring(L"Software\\Policies\\Microsoft\\Edge\\WebView2\\") + policy;
+  std::wstring programName = fileNameOf(programPath());
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    for (const std::wstring& valueName : {programName, std::wstring(L"*")}) {
+      if (valueName.empty()) continue;
+      std::optional<std::wstring> value = registryText(root, keyPath, 0, valueName.c_str());
+      if (value && !value->empty()) return value;
+    }
+  }
+  return std::nullopt;
 }
 
 std::wstring lastPathElement(std::wstring path) {
@@ -52,30 +116,44 @@ bool isFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The runtime kinds the runtime's entry distinguishes.
+constexpr std::int32_t installedRuntime = 0;  // found by the search
+constexpr std::int32_t givenRuntime = 1;      // in a folder named by the caller or an override
+
+// Calls the runtime library; false when it cannot be loaded or has no entry.
+bool tryRuntimeLibrary(const std::wstring& library, std::int32_t runtimeKind,
+                       const wchar_t* userDataFolder,
+                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+                       HRESULT& result) {
+  if (!isFile(library)) return false;
+  HMODULE module = LoadLibraryW(library.c_str());
+  if (module == nullptr) return false;
+  auto entry = entryOf<createEnvironmentInternalEntry>(
+      module, "CreateWebViewEnvironmentWithOptionsInternal");
+  if (entry == nullptr) return false;
+  // The module stays loaded for the whole run; the environment lives in it.
+  result = entry(true, runtimeKind, userDataFolder, nullptr, handler);
+  return true;
+}
+
 // Calls the runtime found in one version folder; false when that folder
 // holds no usable runtime, so the search goes on.
 bool tryRuntimeFolder(const std::wstring& folder, const wchar_t* userDataFolder,
                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
                       HRESULT& result) {
   if (folder.empty() || !runtimeVersionAccepted(lastPathElement(folder))) return false;
-  std::wstring clientDll = folder;
-  if (clientDll.back() != L'\\') clientDll += L'\\';
-  clientDll += L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
-  if (!isFile(clientDll)) return false;
-  HMODULE module = LoadLibraryW(clientDll.c_str());
-  if (module == nullptr) return false;
-  auto entry = entryOf<createEnvironmentInternalEntry>(
-      module, "CreateWebViewEnvironmentWithOptionsInternal");
-  if (entry == nullptr) return false;
-  // Runtime kind 0: found by the installed-runtime search. The module stays
-  // loaded for the whole run; the environment lives in it.
-  result = entry(true, 0, userDataFolder, nullptr, handler);
-  return true;
+  return tryRuntimeLibrary(runtimeLibraryIn(folder, std::wstring()), installedRuntime,
+                           userDataFolder, handler, result);
 }
 
 HRESULT startInstalledRuntime(const wchar_t* userDataFolder,
                               ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  for (const wchar_t* clientId : channelClientIds) {
+  std::vector<const wchar_t*> channels(std::begin(channelClientIds), std::end(channelClientIds));
+  std::optional<std::wstring> preference =
+      webView2Override(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"ReleaseChannelPreference");
+  if (preference && leastStableChannelFirst(*preference))
+    channels.assign(std::rbegin(channelClientIds), std::rend(channelClientIds));
+  for (const wchar_t* clientId : channels) {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
       HRESULT result = S_OK;
       if (tryRuntimeFolder(versionFolderFromRegistry(root, clientId), userDataFolder, handler,
@@ -86,6 +164,25 @@ HRESULT startInstalledRuntime(const wchar_t* userDataFolder,
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
 
+// A folder an administrator named is the runtime, with no search after it.
+HRESULT startGivenRuntime(const std::wstring& folder, const wchar_t* userDataFolder,
+                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  if (insideEdgeBrowserFolder(folder)) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+  HRESULT result = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  if (browserFolderUsable(folder))
+    tryRuntimeLibrary(runtimeLibraryIn(folder, folderOf(programPath())), givenRuntime,
+                      userDataFolder, handler, result);
+  return result;
+}
+
+HRESULT startRuntime(const wchar_t* userDataFolder,
+                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  std::optional<std::wstring> folder =
+      webView2Override(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"BrowserExecutableFolder");
+  if (folder) return startGivenRuntime(*folder, userDataFolder, handler);
+  return startInstalledRuntime(userDataFolder, handler);
+}
+
 }  // namespace
 
 environmentStart startEnvironment(
@@ -94,7 +191,7 @@ environmentStart startEnvironment(
   // The application folder and System32 only: a WebView2Loader.dll planted
   // in the current folder or on PATH is never loaded.
   HMODULE loader = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (loader == nullptr) return {startInstalledRuntime(userDataFolder, handler), std::string()};
+  if (loader == nullptr) return {startRuntime(userDataFolder, handler), std::string()};
   auto entry = entryOf<createEnvironmentEntry>(loader, "CreateCoreWebView2EnvironmentWithOptions");
   if (entry == nullptr)
     return {E_NOINTERFACE,

@@ -38,3 +38,83 @@ TEST(webview2_rules_test, runtime_version_folder) {
     EXPECT_EQ(runtimeVersionAccepted(c.Name), c.Accepted);
   }
 }
+
+namespace {
+
+std::string narrow(std::wstring_view text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+}  // namespace
+
+TEST(webview2_rules_test, release_channel_preference) {
+  struct testCase {
+    const wchar_t* Text;
+    bool LeastStableFirst;
+  };
+  const testCase cases[] = {
+      {L"1", true},   {L"01", true},  {L"0", false},   {L"", false},
+      {L"10", false}, {L"2", false},  {L" 1", false},  {L"1 ", false},
+      {L"-1", false}, {L"+1", false}, {L"one", false}, {L"99999999999999999999", false},
+  };
+  for (const testCase& c : cases) {
+    SCOPED_TRACE(narrow(c.Text));
+    EXPECT_EQ(leastStableChannelFirst(c.Text), c.LeastStableFirst);
+  }
+}
+
+TEST(webview2_rules_test, browser_folder_from_an_administrator) {
+  struct testCase {
+    std::wstring Folder;
+    bool Usable;
+    bool InsideEdge;
+  };
+  const testCase cases[] = {
+      {L"C:\\WebView2\\131.0.2903.146", true, false},
+      {L"c:/WebView2/Fixed", true, false},
+      {L"\\\\server\\share\\WebView2", true, false},
+      {L"Runtime\\Fixed", true, false},
+      {L"..\\Runtime", true, false},
+      {L"\\Runtime", true, false},
+      {L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\131.0.2903.146", true, true},
+      {L"C:/program files/microsoft/EDGE/application/131.0.2903.146", true, true},
+      {L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\131.0.2903.146", true,
+       false},
+      {L"C:\\Edge\\Application", true, false},  // only a folder inside it
+      {L"", false, false},
+      {L"C:", false, false},
+      {L"C:runtime", false, false},
+      {L"C:\\Web\nView2", false, false},
+      {L"C:\\Web\tView2", false, false},
+      {std::wstring(L"C:\\") + std::wstring(32765, L'a'), false, false},
+      {std::wstring(L"C:\\") + std::wstring(32764, L'a'), true, false},
+  };
+  for (const testCase& c : cases) {
+    SCOPED_TRACE(narrow(c.Folder.substr(0, 80)));
+    EXPECT_EQ(browserFolderUsable(c.Folder), c.Usable);
+    EXPECT_EQ(insideEdgeBrowserFolder(c.Folder), c.InsideEdge);
+  }
+}
+
+TEST(webview2_rules_test, runtime_library_in_a_folder) {
+  struct testCase {
+    const wchar_t* Folder;
+    const wchar_t* Library;
+  };
+  const wchar_t* program = L"D:\\Apps\\Corvane";
+  const testCase cases[] = {
+      {L"C:\\Fixed\\131.0.2903.146",
+       L"C:\\Fixed\\131.0.2903.146\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
+      {L"C:\\Fixed\\", L"C:\\Fixed\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
+      {L"\\\\server\\share", L"\\\\server\\share\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
+      {L"Runtime", L"D:\\Apps\\Corvane\\Runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
+      {L"..\\Runtime/",
+       L"D:\\Apps\\Corvane\\..\\Runtime/EBWebView\\x64\\EmbeddedBrowserWebView.dll"},
+  };
+  for (const testCase& c : cases) {
+    SCOPED_TRACE(narrow(c.Folder));
+    EXPECT_EQ(runtimeLibraryIn(c.Folder, program), c.Library);
+  }
+}

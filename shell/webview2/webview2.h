@@ -317,7 +317,6 @@ struct ICoreWebView2PermissionRequestedEventHandler {
   const ICoreWebView2PermissionRequestedEventHandlerVtbl* lpVtbl;
 };
 
-// Declared for the parameter types; Corvane passes no completion handler.
 using ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl =
     callbackVtbl<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                  LPCWSTR>;
@@ -403,6 +402,7 @@ CORVANE_SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl, Inv
 CORVANE_SLOT(ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerVtbl, Invoke, 3);
 CORVANE_SLOT(ICoreWebView2WebMessageReceivedEventHandlerVtbl, Invoke, 3);
 CORVANE_SLOT(ICoreWebView2PermissionRequestedEventHandlerVtbl, Invoke, 3);
+CORVANE_SLOT(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl, Invoke, 3);
 static_assert(sizeof(ICoreWebView2PermissionRequestedEventHandlerVtbl) == 4 * sizeof(void*));
 
 #undef CORVANE_SLOT

@@ -8,17 +8,18 @@
 // Steps: window (wait for the host window and describe it), messagebox (wait
 // for a message box and describe it), ok (click its OK button), close (post
 // WM_CLOSE to the host window), resize W H and move X Y (SetWindowPos, then
-// the new rectangle), activate and deactivate (WM_ACTIVATE), waitfile PATH
-// (until the file exists), makefile PATH (create it), sleep MS. The system
-// menu as a user reaches it: altspace (Alt+Space typed) and titleclick (a
-// right click on the title bar) open it and wait for it, key NAME types a
-// key (up, down, left, right, return or a letter), clicklast clicks its last
-// item, menuclosed waits until it is gone. syscommand ID posts WM_SYSCOMMAND,
-// as the menu does. waitfor STATE waits until the window is minimised,
-// maximised, normal, moving or still (in the system's move loop or not), or
-// at X Y (its outer origin), then reports its state and rectangle. After the
-// steps the probe waits for the program to end and reports its exit status;
-// one that does not end in time is killed and reported as timed out.
+// the new rectangle), activate, deactivate and deactivate-minimised
+// (WM_ACTIVATE, the last with the minimised flag), waitfile PATH (until the
+// file exists), makefile PATH (create it), sleep MS. The system menu as a
+// user reaches it: altspace (Alt+Space typed) and titleclick (a right click
+// on the title bar) open it and wait for it, key NAME types a key (up, down,
+// left, right, return or a letter), clicklast clicks its last item,
+// menuclosed waits until it is gone. syscommand ID sends WM_SYSCOMMAND, as
+// the menu does, and returns once the window has handled it. waitfor STATE waits until the window
+// is minimised, maximised, normal, moving or still (in the system's move loop or not), or at X Y
+// (its outer origin), then reports its state and rectangle. After the steps the probe waits for the
+// program to end and reports its exit status; one that does not end in time is killed and reported
+// as timed out.
 #include <windows.h>
 
 #include <algorithm>
@@ -474,10 +475,13 @@ int wmain(int argc, wchar_t** argv) {
       RECT outer{};
       GetWindowRect(hostWindow, &outer);
       report("{\"step\":" + jsonString(step) + "," + rectJson(outer) + "}");
-    } else if (step == L"activate" || step == L"deactivate") {
+    } else if (step == L"activate" || step == L"deactivate" || step == L"deactivate-minimised") {
+      // Minimising deactivates with the minimised flag in the high word.
+      WPARAM state = step == L"activate"     ? WA_ACTIVE
+                     : step == L"deactivate" ? WA_INACTIVE
+                                             : MAKEWPARAM(WA_INACTIVE, TRUE);
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(hostWindow, WM_ACTIVATE, step == L"activate" ? WA_ACTIVE : WA_INACTIVE, 0,
-                          SMTO_ABORTIFHUNG, 2000, &ignored);
+      SendMessageTimeoutW(hostWindow, WM_ACTIVATE, state, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
       report("{\"step\":" + jsonString(step) + "}");
     } else if (step == L"waitfile" && i + 1 < run.Steps.size()) {
       const std::wstring& path = run.Steps[++i];
@@ -514,9 +518,12 @@ int wmain(int argc, wchar_t** argv) {
       report(std::string("{\"step\":\"menuclosed\",\"closed\":") + (gone ? "true" : "false") + "}");
     } else if (step == L"syscommand" && i + 1 < run.Steps.size()) {
       auto command = static_cast<WPARAM>(std::wcstoul(run.Steps[++i].c_str(), nullptr, 0));
-      bool posted = hostWindow != nullptr && PostMessageW(hostWindow, WM_SYSCOMMAND, command, 0);
-      report(std::string("{\"step\":\"syscommand\",\"posted\":") + (posted ? "true" : "false") +
-             "}");
+      // Sent, as the menu sends it: handled by the time the next step runs.
+      DWORD_PTR result = 0;
+      bool sent = hostWindow != nullptr &&
+                  SendMessageTimeoutW(hostWindow, WM_SYSCOMMAND, command, 0, SMTO_NORMAL,
+                                      static_cast<UINT>(run.TimeoutMs), &result) != 0;
+      report(std::string("{\"step\":\"syscommand\",\"sent\":") + (sent ? "true" : "false") + "}");
     } else if (step == L"waitfor" && i + 1 < run.Steps.size()) {
       const std::wstring& state = run.Steps[++i];
       POINT origin{};

@@ -5,6 +5,23 @@
 // and settings objects, records every call with its arguments as one JSON
 // array per line, and delivers page messages on the UI thread from a script.
 //
+// It is as strict as the real runtime where Corvane could get it wrong:
+// - completions and events come later, from messages it posts to a window of
+//   its own on the UI thread, never inside the call that asked for them, and
+//   never inside one another;
+// - every object it hands out is counted; a call or a release after the last
+//   release is recorded ("usedAfterRelease", "overReleased") and so is every
+//   object still held when the process ends ("leaked"); every handler it
+//   keeps is asked for its interface first, and released by the end
+//   ("handlerNotReleased");
+// - a document-creation script is in effect only once its registration has
+//   completed; a navigation before that is recorded ("missingScripts");
+// - teardown: the controller is closed while its parent window exists
+//   ("closedWithoutParent"), the host has let go of its handlers before it
+//   removes them or closes ("handlerStillAttached"), the process does not run
+//   its exit handlers while a completion or event is being delivered
+//   ("exitInsideCallback").
+//
 // Environment:
 //   CORVANE_DOUBLE_LOG     the record file (appended)
 //   CORVANE_DOUBLE_SCRIPT  page-side script, one directive per line:
@@ -14,24 +31,37 @@
 //                            permission KIND  a permission request
 //                            swallow          a nested loop that takes every waiting
 //                                             message, as the system's modal loops do
+//                            sizemove         the same between WM_ENTERSIZEMOVE and
+//                                             WM_EXITSIZEMOVE, as a drag of the window
+//                            menuloop         the same between WM_ENTERMENULOOP and
+//                                             WM_EXITMENULOOP, as an open menu
 //                            ready            create the file CORVANE_DOUBLE_READY
 //                            systemmenu       record the parent window's system menu,
 //                                             then the one a plain window gets
 //                            close            WM_CLOSE to the parent window
-//                          A line starting with "+" runs in the same timer
-//                          step as the one before it.
+//                          A line starting with "+" runs in the same step as the
+//                          one before it; each step is posted once the one
+//                          before it has run.
 //   CORVANE_DOUBLE_FAIL    start | environment | controller | settings |
-//                          contextmenus | devtools: that step fails
+//                          contextmenus | devtools: that step fails;
+//                          script: registering the script that sets QVDesktop fails
 //   CORVANE_DOUBLE_HOLD    controller: the controller is never created
 //   CORVANE_DOUBLE_RELEASE with the hold: the controller is created once
 //                          this file exists
+//   CORVANE_DOUBLE_BEFORE  "environment MESSAGE" or "controller MESSAGE": posted to
+//                          the host window just before that completion is posted,
+//                          so the completion is already queued when the window
+//                          takes it. MESSAGE: close (WM_CLOSE) or deactivate
+//                          (WM_ACTIVATE, WA_INACTIVE)
 //   CORVANE_DOUBLE_WATCH   a file whose content each Navigate record carries
 #include <objbase.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +78,8 @@ constexpr HRESULT startFailure = static_cast<HRESULT>(0x80070032);
 constexpr HRESULT environmentFailure = static_cast<HRESULT>(0x80004005);
 constexpr HRESULT controllerFailure = static_cast<HRESULT>(0x80070005);
 constexpr HRESULT settingsFailure = static_cast<HRESULT>(0x80004001);
+constexpr HRESULT scriptFailure = static_cast<HRESULT>(0x80004005);
+constexpr HRESULT noSuchWindow = static_cast<HRESULT>(0x80070578);  // ERROR_INVALID_WINDOW_HANDLE
 
 // ------------------------------------------------------------------- texts
 
@@ -128,43 +160,192 @@ bool failing(const char* step) { return variable(L"CORVANE_DOUBLE_FAIL") == step
 
 std::string number(long long value) { return std::to_string(value); }
 
+std::string hex8(HRESULT code) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(code));
+  return text;
+}
+
 std::string rectText(const RECT& r) {
   return number(r.left) + "," + number(r.top) + "," + number(r.right) + "," + number(r.bottom);
 }
 
+// ------------------------------------------------------ calls into the host
+
+// How deep the double is inside a handler of the host; the process's exit
+// handlers must never run while it is above 0.
+int deliveryDepth = 0;
+
+void CDECL exitHandlersRun() {
+  if (deliveryDepth > 0) record({"exitInsideCallback"});
+}
+
+// Registered in the C runtime's own table, the one exit() runs and
+// ExitProcess does not.
+void watchExitHandlers() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  using atexitEntry = int(CDECL*)(void(CDECL*)());
+  HMODULE runtime = GetModuleHandleW(L"msvcrt.dll");
+  auto entry = reinterpret_cast<atexitEntry>(
+      reinterpret_cast<void (*)()>(GetProcAddress(runtime, "atexit")));
+  if (entry == nullptr || entry(exitHandlersRun) != 0) record({"noExitWatch"});
+}
+
+// The handlers the double keeps, each with the one reference it took.
+struct heldHandler {
+  IUnknown* Handler;
+  const char* Name;
+};
+// Never destroyed: read while the process ends.
+std::vector<heldHandler>& heldHandlers = *new std::vector<heldHandler>();
+
+constexpr GUID unknownIid = {
+    0x1C2B3A49, 0x0D1E, 0x4F5A, {0x9B, 0x8C, 0x7D, 0x6E, 0x5F, 0x40, 0x31, 0x22}};
+
+// Takes a reference on a handler the host gave, after checking that it
+// answers QueryInterface as COM objects must and that the host holds its own.
+template <class Handler>
+void keepHandler(Handler* handler, const char* name) {
+  auto* unknown = reinterpret_cast<IUnknown*>(handler);
+  void* other = reinterpret_cast<void*>(1);
+  if (unknown->QueryInterface(unknownIid, &other) != E_NOINTERFACE || other != nullptr)
+    record({"badQueryInterface", name});
+  void* asUnknown = nullptr;
+  if (FAILED(unknown->QueryInterface(IID_IUnknown_, &asUnknown)) || asUnknown == nullptr) {
+    record({"badQueryInterface", name});
+  } else {
+    static_cast<IUnknown*>(asUnknown)->Release();
+  }
+  ULONG count = unknown->AddRef();
+  if (count < 2) record({"handlerNotHeldByCaller", name});
+  heldHandlers.push_back({unknown, name});
+}
+
+template <class Handler>
+void dropHandler(Handler* handler) {
+  auto* unknown = reinterpret_cast<IUnknown*>(handler);
+  auto found = std::find_if(heldHandlers.begin(), heldHandlers.end(),
+                            [unknown](const heldHandler& h) { return h.Handler == unknown; });
+  if (found == heldHandlers.end()) return;
+  heldHandlers.erase(found);
+  unknown->Release();
+}
+
+// The references the host still holds on a handler the double keeps.
+ULONG hostReferences(IUnknown* handler) {
+  handler->AddRef();
+  return handler->Release() - 1;
+}
+
+// At teardown the host lets go of its handlers before it removes or closes
+// anything, so that nothing the runtime still delivers can reach it.
+void checkDetached(IUnknown* handler, const char* name) {
+  if (hostReferences(handler) > 0) record({"handlerStillAttached", name});
+}
+
+// Calls a handler through the interface it answers for, as the runtime does.
+template <class Handler, class... Args>
+void deliver(Handler* handler, const char* name, Args... args) {
+  Handler* asked = nullptr;
+  auto* unknown = reinterpret_cast<IUnknown*>(handler);
+  if (FAILED(unknown->QueryInterface(Handler::Iid, reinterpret_cast<void**>(&asked))) ||
+      asked == nullptr) {
+    record({"handlerRefused", name});
+    return;
+  }
+  ++deliveryDepth;
+  asked->lpVtbl->Invoke(asked, args...);
+  --deliveryDepth;
+  asked->lpVtbl->Release(asked);
+}
+
 // --------------------------------------------------- work on the UI thread
 
-// Completions and page-side events run one per timer tick, from the UI
-// thread's own message loop, as the runtime's do.
+// Completions and page-side events wait in this list; each is run from a
+// message the double posts to its own window on the UI thread, as the
+// runtime's are, one at a time and never inside another.
+constexpr UINT workMessage = WM_APP + 0x100;
+constexpr UINT markMessage = WM_APP + 0x101;
 std::deque<std::function<void()>> pending;
-UINT_PTR tickTimer = 0;
-bool ticking = false;
+HWND workWindow = nullptr;
+bool working = false;
 
-void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (ticking || pending.empty()) return;
-  ticking = true;
+LRESULT CALLBACK workProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != workMessage) return DefWindowProcW(window, message, wParam, lParam);
+  if (working) {
+    // Taken by a nested loop inside a delivery: comes again after it.
+    PostMessageW(workWindow, workMessage, 0, 0);
+    return 0;
+  }
+  if (pending.empty()) return 0;
+  working = true;
   std::function<void()> next = std::move(pending.front());
   pending.pop_front();
   next();
-  ticking = false;
+  working = false;
+  return 0;
+}
+
+void makeWorkWindow() {
+  if (workWindow != nullptr) return;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = workProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"CorvaneDoubleWork";
+  RegisterClassExW(&windowClass);
+  workWindow = CreateWindowExW(0, L"CorvaneDoubleWork", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
 }
 
 void later(std::function<void()> work) {
   pending.push_back(std::move(work));
-  if (tickTimer == 0) tickTimer = SetTimer(nullptr, 0, 10, tick);
+  PostMessageW(workWindow, workMessage, 0, 0);
 }
 
 // ------------------------------------------------------------ object basics
 
+// Every object handed out: the interface's vtable pointer, then its count and
+// name. After the last release it stays, with a vtable that records any
+// further use, so a release too many is seen instead of crashing.
 template <class Interface>
 struct object : Interface {
   ULONG References = 1;
   const char* Name = "";
 };
 
+struct objectHeader {
+  const void* Vtbl;
+  ULONG References;
+  const char* Name;
+};
+
+std::vector<objectHeader*>& madeObjects = *new std::vector<objectHeader*>();
+
+objectHeader* headerOf(void* self) { return static_cast<objectHeader*>(self); }
+
+template <std::size_t Slot>
+HRESULT STDMETHODCALLTYPE deadSlot(void* self) {
+  record({Slot == 2 ? "overReleased" : "usedAfterRelease", headerOf(self)->Name,
+          number(static_cast<long long>(Slot))});
+  return Slot == 1 || Slot == 2 ? 0 : E_UNEXPECTED;
+}
+
+template <std::size_t... Slots>
+const void* const* deadVtblOf(std::index_sequence<Slots...>) {
+  static const void* const slots[] = {reinterpret_cast<const void*>(&deadSlot<Slots>)...};
+  return slots;
+}
+
+// The largest interface here has 61 slots.
+const void* const* deadVtbl = deadVtblOf(std::make_index_sequence<64>{});
+
 template <class Interface>
 HRESULT STDMETHODCALLTYPE queryObject(Interface* self, REFIID iid, void** out) {
   recordCall({"QueryInterface", static_cast<object<Interface>*>(self)->Name});
+  if (out == nullptr) return E_POINTER;
   if (IsEqualGUID(iid, Interface::Iid) || IsEqualGUID(iid, IID_IUnknown_)) {
     ++static_cast<object<Interface>*>(self)->References;
     *out = self;
@@ -179,13 +360,17 @@ ULONG STDMETHODCALLTYPE addObjectReference(Interface* self) {
   return ++static_cast<object<Interface>*>(self)->References;
 }
 
+// What an object takes with it when its last reference goes.
+void letGoWith(objectHeader* gone);
+
 template <class Interface>
 ULONG STDMETHODCALLTYPE releaseObject(Interface* self) {
   auto* it = static_cast<object<Interface>*>(self);
   ULONG left = --it->References;
   if (left == 0) {
     recordCall({"released", it->Name});
-    delete it;
+    letGoWith(headerOf(it));
+    it->lpVtbl = reinterpret_cast<decltype(it->lpVtbl)>(deadVtbl);
   }
   return left;
 }
@@ -212,23 +397,53 @@ const Vtbl* completed(Vtbl vtbl) {
   return new Vtbl(vtbl);
 }
 
+template <class Made>
+Made* track(Made* it) {
+  madeObjects.push_back(headerOf(it));
+  return it;
+}
+
 template <class Interface>
 Interface* make(const typename std::remove_pointer<decltype(Interface::lpVtbl)>::type* vtbl,
                 const char* name) {
   auto* it = new object<Interface>();
   it->lpVtbl = vtbl;
   it->Name = name;
-  return it;
+  return track(it);
+}
+
+// At the end of the process: whatever is still held was never let go.
+void reportWhatIsStillHeld() {
+  for (objectHeader* it : madeObjects)
+    if (it->References > 0) record({"leaked", it->Name, number(it->References)});
+  for (const heldHandler& held : heldHandlers) record({"handlerNotReleased", held.Name});
 }
 
 // -------------------------------------------------------------- the objects
 
 HWND parentWindow = nullptr;
+bool closed = false;  // the controller was closed
 std::string documentSource = "about:blank";
 std::optional<std::string> senderOverride;
 ICoreWebView2WebMessageReceivedEventHandler* webMessageHandler = nullptr;
 ICoreWebView2PermissionRequestedEventHandler* permissionHandler = nullptr;
 ICoreWebView2* theWebView = nullptr;
+ICoreWebView2Environment* theEnvironment = nullptr;
+ICoreWebView2Controller* theController = nullptr;  // holds the web view
+ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* heldControllerHandler = nullptr;
+
+// Document-creation scripts registered, and those whose registration has
+// completed (successfully or not): only those are in effect.
+int scriptsAdded = 0;
+int scriptsSettled = 0;
+
+// A call on the browser after the controller was closed fails, as it does
+// on the real control.
+bool browserCall(std::initializer_list<std::optional<std::string>> fields) {
+  recordCall(fields);
+  if (closed) record({"calledAfterClose", *fields.begin()});
+  return !closed;
+}
 
 LPWSTR taskString(const std::string& text) {
   std::wstring w = wide(text);
@@ -270,7 +485,11 @@ HRESULT STDMETHODCALLTYPE argsString(ICoreWebView2WebMessageReceivedEventArgs* s
 ULONG STDMETHODCALLTYPE releaseArgs(ICoreWebView2WebMessageReceivedEventArgs* self) {
   auto* args = static_cast<messageArgs*>(self);
   ULONG left = --args->References;
-  if (left == 0) delete args;
+  if (left == 0) {
+    // Kept like every object, without its text: a flood makes thousands.
+    std::string().swap(args->Text);
+    args->lpVtbl = reinterpret_cast<decltype(args->lpVtbl)>(deadVtbl);
+  }
   return left;
 }
 
@@ -315,8 +534,10 @@ void deliverMessage(const std::string& text, bool isString) {
   args->Text = text;
   args->IsString = isString;
   args->Source = senderOverride.value_or(documentSource);
+  track(args);
   record({"deliver", isString ? std::optional<std::string>(text) : std::nullopt, args->Source});
-  webMessageHandler->lpVtbl->Invoke(webMessageHandler, theWebView, args);
+  deliver(webMessageHandler, "WebMessageReceived", theWebView,
+          static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
   releaseArgs(args);
 }
 
@@ -325,23 +546,29 @@ void requestPermission(const std::string& kind) {
   if (permissionHandler == nullptr) return;
   auto* args =
       make<ICoreWebView2PermissionRequestedEventArgs>(permissionArgsVtbl, permissionArgsName);
-  permissionHandler->lpVtbl->Invoke(permissionHandler, theWebView, args);
+  deliver(permissionHandler, "PermissionRequested", theWebView, args);
   args->lpVtbl->Release(args);
 }
 
-// Takes every message waiting, as the system's move, size and menu loops do:
-// thread messages found there reach no window and are lost.
+// Takes every message that was waiting when it began, as the system's move,
+// size and menu loops do: thread messages found there reach no window and
+// are lost.
 void swallowWaitingMessages() {
   record({"swallow"});
+  PostMessageW(workWindow, markMessage, 0, 0);
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.hwnd == workWindow && message.message == markMessage) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  PostQuitMessage(static_cast<int>(message.wParam));  // for the loop outside
+}
+
+void modalLoop(UINT enter, UINT exit) {
+  SendMessageW(parentWindow, enter, 0, 0);
+  swallowWaitingMessages();
+  SendMessageW(parentWindow, exit, 0, 0);
 }
 
 // One record per item: whose menu, position, command id, kind and text.
@@ -384,6 +611,12 @@ void runScriptLine(const std::string& line) {
     swallowWaitingMessages();
   } else if (verb == "systemmenu") {
     recordSystemMenus();
+  } else if (verb == "sizemove") {
+    record({"sizemove"});
+    modalLoop(WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE);
+  } else if (verb == "menuloop") {
+    record({"menuloop"});
+    modalLoop(WM_ENTERMENULOOP, WM_EXITMENULOOP);
   } else if (verb == "ready") {
     // Start-up is over once the loop runs this; the probe waits for the file.
     record({"ready"});
@@ -398,6 +631,17 @@ void runScriptLine(const std::string& line) {
   }
 }
 
+// One step after the other: the next is posted once this one has run.
+void runSteps(std::shared_ptr<std::deque<std::vector<std::string>>> steps) {
+  if (steps->empty()) return;
+  later([steps] {
+    std::vector<std::string> lines = std::move(steps->front());
+    steps->pop_front();
+    for (const std::string& line : lines) runScriptLine(line);
+    runSteps(steps);
+  });
+}
+
 void scheduleScript() {
   std::string path = variable(L"CORVANE_DOUBLE_SCRIPT");
   if (path.empty()) return;
@@ -406,7 +650,7 @@ void scheduleScript() {
     record({"noScript", path});
     return;
   }
-  std::vector<std::vector<std::string>> steps;
+  auto steps = std::make_shared<std::deque<std::vector<std::string>>>();
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -414,17 +658,13 @@ void scheduleScript() {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     // A line starting with "+" runs in the same step as the line before it.
-    if (line.rfind("+", 0) == 0 && !steps.empty())
-      steps.back().push_back(line.substr(1));
+    if (line.rfind("+", 0) == 0 && !steps->empty())
+      steps->back().push_back(line.substr(1));
     else
-      steps.push_back({line});
+      steps->push_back({line});
     start = end + 1;
   }
-  for (auto& step : steps) {
-    later([lines = std::move(step)] {
-      for (const std::string& line : lines) runScriptLine(line);
-    });
-  }
+  runSteps(steps);
 }
 
 // Settings.
@@ -453,13 +693,18 @@ const ICoreWebView2SettingsVtbl* settingsVtbl = completed<settingsName>([] {
 // Web view.
 
 HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2*, ICoreWebView2Settings** out) {
-  recordCall({"get_Settings"});
-  if (failing("settings")) {
+  if (!browserCall({"get_Settings"}) || failing("settings")) {
     *out = nullptr;
     return settingsFailure;
   }
   *out = make<ICoreWebView2Settings>(settingsVtbl, settingsName);
   return S_OK;
+}
+
+// A document starts with the scripts whose registration has completed.
+void startDocument() {
+  if (scriptsSettled < scriptsAdded)
+    record({"missingScripts", number(scriptsAdded - scriptsSettled)});
 }
 
 HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2*, LPCWSTR uri) {
@@ -469,13 +714,16 @@ HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2*, LPCWSTR uri) {
     auto [bytes, readable] = fileContent(watched);
     if (readable) content = bytes;
   }
-  recordCall({"Navigate", textOf(uri), content});
+  if (!browserCall({"Navigate", textOf(uri), content})) return E_UNEXPECTED;
+  startDocument();
   documentSource = utf8(uri);
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2*, LPCWSTR html) {
-  recordCall({"NavigateToString", textOf(html)});
+  if (!browserCall({"NavigateToString", textOf(html)})) return E_UNEXPECTED;
+  startDocument();
+  // The real control reports such a document as about:blank.
   documentSource = "about:blank";
   return S_OK;
 }
@@ -483,17 +731,18 @@ HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2*, LPCWSTR html) {
 HRESULT STDMETHODCALLTYPE
 addPermissionRequested(ICoreWebView2*, ICoreWebView2PermissionRequestedEventHandler* handler,
                        EventRegistrationToken* token) {
-  recordCall({"add_PermissionRequested"});
-  handler->lpVtbl->AddRef(handler);
+  if (!browserCall({"add_PermissionRequested"})) return E_UNEXPECTED;
+  keepHandler(handler, "PermissionRequested");
   permissionHandler = handler;
   token->value = 2002;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE removePermissionRequested(ICoreWebView2*, EventRegistrationToken token) {
-  recordCall({"remove_PermissionRequested", number(token.value)});
+  if (!browserCall({"remove_PermissionRequested", number(token.value)})) return E_UNEXPECTED;
   if (token.value == 2002 && permissionHandler != nullptr) {
-    permissionHandler->lpVtbl->Release(permissionHandler);
+    checkDetached(reinterpret_cast<IUnknown*>(permissionHandler), "PermissionRequested");
+    dropHandler(permissionHandler);
     permissionHandler = nullptr;
   }
   return S_OK;
@@ -502,36 +751,55 @@ HRESULT STDMETHODCALLTYPE removePermissionRequested(ICoreWebView2*, EventRegistr
 HRESULT STDMETHODCALLTYPE
 addScript(ICoreWebView2*, LPCWSTR script,
           ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
-  recordCall({"AddScriptToExecuteOnDocumentCreated", textOf(script),
-              handler == nullptr ? "no handler" : "handler"});
+  if (!browserCall({"AddScriptToExecuteOnDocumentCreated", textOf(script),
+                    handler == nullptr ? "no handler" : "handler"}))
+    return E_UNEXPECTED;
+  ++scriptsAdded;
+  int id = scriptsAdded;
+  bool fails = failing("script") && utf8(script).find("QVDesktop") != std::string::npos;
+  if (handler != nullptr) keepHandler(handler, "AddScriptCompleted");
+  later([handler, id, fails] {
+    ++scriptsSettled;
+    if (handler == nullptr) return;
+    if (!closed) {
+      std::wstring scriptId = std::to_wstring(id);
+      record({"scriptCompleted", number(id), fails ? "failure" : "success"});
+      deliver(handler, "AddScriptCompleted", fails ? scriptFailure : S_OK,
+              fails ? nullptr : static_cast<LPCWSTR>(scriptId.c_str()));
+    }
+    dropHandler(handler);
+  });
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2*, LPCWSTR script,
                                         ICoreWebView2ExecuteScriptCompletedHandler* handler) {
-  recordCall({"ExecuteScript", textOf(script), handler == nullptr ? "no handler" : "handler"});
+  if (!browserCall(
+          {"ExecuteScript", textOf(script), handler == nullptr ? "no handler" : "handler"}))
+    return E_UNEXPECTED;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE postString(ICoreWebView2*, LPCWSTR text) {
-  recordCall({"PostWebMessageAsString", textOf(text)});
+  if (!browserCall({"PostWebMessageAsString", textOf(text)})) return E_UNEXPECTED;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE
 addWebMessageReceived(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventHandler* handler,
                       EventRegistrationToken* token) {
-  recordCall({"add_WebMessageReceived"});
-  handler->lpVtbl->AddRef(handler);
+  if (!browserCall({"add_WebMessageReceived"})) return E_UNEXPECTED;
+  keepHandler(handler, "WebMessageReceived");
   webMessageHandler = handler;
   token->value = 1001;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE removeWebMessageReceived(ICoreWebView2*, EventRegistrationToken token) {
-  recordCall({"remove_WebMessageReceived", number(token.value)});
+  if (!browserCall({"remove_WebMessageReceived", number(token.value)})) return E_UNEXPECTED;
   if (token.value == 1001 && webMessageHandler != nullptr) {
-    webMessageHandler->lpVtbl->Release(webMessageHandler);
+    checkDetached(reinterpret_cast<IUnknown*>(webMessageHandler), "WebMessageReceived");
+    dropHandler(webMessageHandler);
     webMessageHandler = nullptr;
   }
   return S_OK;
@@ -561,28 +829,36 @@ const ICoreWebView2Vtbl* webViewVtbl = completed<webViewName>([] {
 HRESULT STDMETHODCALLTYPE putBounds(ICoreWebView2Controller*, RECT bounds) {
   RECT client{};
   GetClientRect(parentWindow, &client);
-  recordCall({"put_Bounds", rectText(bounds), rectText(client)});
-  return S_OK;
+  return browserCall({"put_Bounds", rectText(bounds), rectText(client)}) ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller*,
                                     COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
-  recordCall({"MoveFocus", number(reason)});
-  return S_OK;
+  return browserCall({"MoveFocus", number(reason)}) ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT STDMETHODCALLTYPE parentMoved(ICoreWebView2Controller*) {
-  recordCall({"NotifyParentWindowPositionChanged"});
-  return S_OK;
+  return browserCall({"NotifyParentWindowPositionChanged"}) ? S_OK : E_UNEXPECTED;
 }
 
+// Closing releases every event handler, as the real control does.
 HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller*) {
-  recordCall({"Close"});
+  if (!browserCall({"Close"})) return E_UNEXPECTED;
+  if (!IsWindow(parentWindow)) record({"closedWithoutParent"});
+  for (const heldHandler& held : heldHandlers) checkDetached(held.Handler, held.Name);
+  closed = true;
+  if (webMessageHandler != nullptr) dropHandler(webMessageHandler);
+  if (permissionHandler != nullptr) dropHandler(permissionHandler);
+  webMessageHandler = nullptr;
+  permissionHandler = nullptr;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE getWebView(ICoreWebView2Controller*, ICoreWebView2** out) {
-  recordCall({"get_CoreWebView2"});
+  if (!browserCall({"get_CoreWebView2"})) {
+    *out = nullptr;
+    return E_UNEXPECTED;
+  }
   theWebView->lpVtbl->AddRef(theWebView);
   *out = theWebView;
   return S_OK;
@@ -616,45 +892,79 @@ std::string windowTitleOf(HWND window) {
   return utf8(title);
 }
 
+BOOL CALLBACK matchHostWindow(HWND window, LPARAM found) {
+  if (windowClassOf(window) != "webview") return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+HWND hostWindowOfThisThread() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), matchHostWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// CORVANE_DOUBLE_BEFORE: what the host window gets before a completion.
+void beforeCompletion(const char* step, HWND window) {
+  std::string before = variable(L"CORVANE_DOUBLE_BEFORE");
+  if (before == std::string(step) + " close") {
+    record({"before", step, "close"});
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  } else if (before == std::string(step) + " deactivate") {
+    record({"before", step, "deactivate"});
+    PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  }
+}
+
 void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
-  if (failing("controller")) {
-    record({"controllerCompleted", "failure"});
-    handler->lpVtbl->Invoke(handler, controllerFailure, nullptr);
+  if (failing("controller") || !IsWindow(parentWindow)) {
+    HRESULT failure = failing("controller") ? controllerFailure : noSuchWindow;
+    record({"controllerCompleted", "failure", hex8(failure)});
+    deliver(handler, "CreateControllerCompleted", failure,
+            static_cast<ICoreWebView2Controller*>(nullptr));
   } else {
     theWebView = make<ICoreWebView2>(webViewVtbl, webViewName);
     auto* controller = make<ICoreWebView2Controller>(controllerVtbl, controllerName);
     record({"controllerCompleted", "success"});
-    handler->lpVtbl->Invoke(handler, S_OK, controller);
+    theController = controller;
+    deliver(handler, "CreateControllerCompleted", S_OK, controller);
     controller->lpVtbl->Release(controller);  // the program holds its own reference
     scheduleScript();
   }
-  handler->lpVtbl->Release(handler);
+  dropHandler(handler);
 }
 
-// Looks for the file once a tick, so the program stays in its ready wait.
-void completeWhenReleased(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
-                          const std::string& release) {
-  later([handler, release] {
-    if (GetFileAttributesW(wide(release).c_str()) == INVALID_FILE_ATTRIBUTES)
-      completeWhenReleased(handler, release);
-    else
-      completeController(handler);
-  });
+// CORVANE_DOUBLE_RELEASE: looked for on a thread timer, so the program
+// stays in its ready wait meanwhile and nothing spins.
+std::string releaseFile;
+
+void CALLBACK checkReleaseFile(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (heldControllerHandler == nullptr) {  // let go with the environment meanwhile
+    KillTimer(nullptr, timer);
+    return;
+  }
+  if (GetFileAttributesW(wide(releaseFile).c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  KillTimer(nullptr, timer);
+  auto* handler = heldControllerHandler;
+  heldControllerHandler = nullptr;
+  record({"holdEnded", "controller"});
+  later([handler] { completeController(handler); });
 }
 
 HRESULT STDMETHODCALLTYPE
 createController(ICoreWebView2Environment*, HWND parent,
                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   recordCall({"CreateCoreWebView2Controller", windowClassOf(parent), windowTitleOf(parent)});
+  if (!IsWindow(parent)) return noSuchWindow;
   parentWindow = parent;
+  keepHandler(handler, "CreateControllerCompleted");
   if (variable(L"CORVANE_DOUBLE_HOLD") == "controller") {
-    std::string release = variable(L"CORVANE_DOUBLE_RELEASE");
-    if (release.empty()) return S_OK;  // never created
-    handler->lpVtbl->AddRef(handler);
-    completeWhenReleased(handler, release);
+    heldControllerHandler = handler;  // let go only with the environment, or on release
+    releaseFile = variable(L"CORVANE_DOUBLE_RELEASE");
+    if (!releaseFile.empty()) SetTimer(nullptr, 0, 10, checkReleaseFile);
     return S_OK;
   }
-  handler->lpVtbl->AddRef(handler);
+  beforeCompletion("controller", parent);
   later([handler] { completeController(handler); });
   return S_OK;
 }
@@ -687,27 +997,50 @@ std::string ownPath() {
   return utf8(path);
 }
 
+// An environment takes a controller creation still pending with it, a
+// controller its web view.
+void letGoWith(objectHeader* gone) {
+  if (theEnvironment != nullptr && gone == headerOf(theEnvironment) &&
+      heldControllerHandler != nullptr) {
+    dropHandler(heldControllerHandler);
+    heldControllerHandler = nullptr;
+  }
+  if (theController != nullptr && gone == headerOf(theController) && theWebView != nullptr)
+    theWebView->lpVtbl->Release(theWebView);
+}
+
 HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   uiThread = GetCurrentThreadId();
   record({"apartment", apartmentOfCaller()});
+  watchExitHandlers();
+  makeWorkWindow();
   if (failing("start")) return startFailure;
-  handler->lpVtbl->AddRef(handler);
+  keepHandler(handler, "CreateEnvironmentCompleted");
+  beforeCompletion("environment", hostWindowOfThisThread());
   later([handler] {
     if (failing("environment")) {
       record({"environmentCompleted", "failure"});
-      handler->lpVtbl->Invoke(handler, environmentFailure, nullptr);
+      deliver(handler, "CreateEnvironmentCompleted", environmentFailure,
+              static_cast<ICoreWebView2Environment*>(nullptr));
     } else {
-      auto* environment = make<ICoreWebView2Environment>(environmentVtbl, environmentName);
+      theEnvironment = make<ICoreWebView2Environment>(environmentVtbl, environmentName);
       record({"environmentCompleted", "success"});
-      handler->lpVtbl->Invoke(handler, S_OK, environment);
-      environment->lpVtbl->Release(environment);
+      deliver(handler, "CreateEnvironmentCompleted", S_OK, theEnvironment);
+      theEnvironment->lpVtbl->Release(theEnvironment);
     }
-    handler->lpVtbl->Release(handler);
+    dropHandler(handler);
   });
   return S_OK;
 }
 
 }  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID processEnds) {
+  // Only at the end of the process: everything should have been let go.
+  if (reason == DLL_PROCESS_DETACH && processEnds != nullptr && uiThread != 0)
+    reportWhatIsStillHeld();
+  return TRUE;
+}
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder, void* environmentOptions,

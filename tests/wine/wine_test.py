@@ -42,6 +42,14 @@ STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 CHANNEL_SCRIPT = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}"
 MARKER_SCRIPT = 'window.QVDesktop = {platform: "windows"};'
 LOG_LINE = re.compile(r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)$")
+# What the strict double records when the program breaks a rule of the
+# runtime, in any run (see webview2_double.cpp).
+DOUBLE_FAULTS = ("overReleased", "usedAfterRelease", "calledAfterClose", "handlerRefused",
+                 "badQueryInterface", "handlerNotHeldByCaller", "missingScripts",
+                 "handlerStillAttached", "closedWithoutParent", "exitInsideCallback",
+                 "noExitWatch", "wrongThread", "unexpected")
+# What it records of a run that ended normally and still held something.
+DOUBLE_LEAKS = ("leaked", "handlerNotReleased")
 
 
 def cache_value(build, name):
@@ -259,11 +267,12 @@ class HostUnderWineTest(unittest.TestCase):
 
     # ------------------------------------------------------------ running
 
-    def start(self, steps=(), loader="double", script=(), fail=None, hold=None,
-              stored=None, read_only=False, timeout_ms=20000, during=None):
+    def start(self, steps=(), loader="double", script=(), fail=None, hold=None, before=None,
+              stored=None, read_only=False, timeout_ms=20000, during=None, variables=None):
         """Runs the probe's steps on one start; `during` runs while it does.
         With hold="controller" the step "release" lets the held controller be
-        created; without that step it never is."""
+        created; without that step it never is. `variables` are further
+        environment variables of the program."""
         folder = tempfile.mkdtemp(prefix="case-", dir=SESSION.folder)
         shutil.copy(self.exe, folder)
         if loader == "double":
@@ -303,6 +312,9 @@ class HostUnderWineTest(unittest.TestCase):
         release = os.path.join(folder, "release")
         if "release" in steps:
             env["CORVANE_DOUBLE_RELEASE"] = windows_path(release)
+        if before:
+            env["CORVANE_DOUBLE_BEFORE"] = before
+        env.update(variables or {})
         stderr_file = os.path.join(folder, "stderr.txt")
         command = ["wine", os.path.join(self.tests, "probe.exe"),
                    "--exe", windows_path(os.path.join(folder, "Corvane.exe")),
@@ -341,8 +353,12 @@ class HostUnderWineTest(unittest.TestCase):
         for waited in (s for s in steps_seen if s.get("step") == "waitfile"):
             self.assertTrue(waited["exists"], f"start-up never reached the message loop: "
                             f"{steps_seen} {records} {stderr!r}")
-        self.assertNotIn("wrongThread", [r[0] for r in records], "a call off the UI thread")
-        self.assertEqual(run.calls("unexpected"), [])
+        self.assertEqual([r for r in records if r[0] in DOUBLE_FAULTS], [],
+                         f"the double found faults: {stderr!r}")
+        ended = [s for s in steps_seen if s.get("step") == "exit" and not s["timedOut"]]
+        if ended and ended[0]["code"] == 0:
+            self.assertEqual([r for r in records if r[0] in DOUBLE_LEAKS], [],
+                             "still held at the end of a normal run")
         return run
 
     def assertStartedBrowser(self, run):
@@ -403,7 +419,8 @@ class HostUnderWineTest(unittest.TestCase):
     def test_window_geometry_minimum_size_and_window_messages(self):
         run = self.start(["ready", "window", "resize", "100", "100", "resize", "1200", "700",
                           "resize", "1360", "860",
-                          "move", "10", "20", "deactivate", "activate", "close"],
+                          "move", "10", "20", "deactivate", "deactivate-minimised", "activate",
+                          "close"],
                          script=["permission camera"])
         window = run.step("window")
         self.assertTrue(window["found"], run.steps)
@@ -433,7 +450,7 @@ class HostUnderWineTest(unittest.TestCase):
             self.assertEqual(record[1], record[2])
         self.assertTrue(run.calls("NotifyParentWindowPositionChanged"))
         # Once for the focus-on-ready flag, once for the activation; none for
-        # the deactivation.
+        # either deactivation, minimised or not.
         self.assertEqual(run.calls("MoveFocus"), [["MoveFocus", "0"], ["MoveFocus", "0"]])
         self.assertEqual(run.calls("args.put_State"), [["args.put_State", "0"]])
         # Teardown removes both handlers with the tokens they were given.
@@ -501,11 +518,13 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertTrue(scripts[2].startswith('(function() { var name = "qvChangeServer";'))
         self.assertEqual(scripts[3], MARKER_SCRIPT)
         self.assertEqual([r[2] for r in run.calls("AddScriptToExecuteOnDocumentCreated")],
-                         ["no handler"] * 4)
+                         ["handler"] * 4)
         page = self.first_page(run)
         self.assertEqual(page[:2], ["Navigate", stored])
-        last_script = [r for r in run.records if r[0] == "AddScriptToExecuteOnDocumentCreated"][-1]
-        self.assertLess(run.index(last_script), run.index(page))
+        # The first page waits until every script is in effect.
+        completions = run.calls("scriptCompleted")
+        self.assertEqual([r[2] for r in completions], ["success"] * 4)
+        self.assertLess(run.index(completions[-1]), run.index(page))
         self.assertEqual(run.calls("NavigateToString"), [])
         self.assertEqual(run.settings_file(), settings_text(stored), "start-up never writes")
 
@@ -644,24 +663,100 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertEqual(run.calls("AddScriptToExecuteOnDocumentCreated"), [])
         self.assertEqual(run.calls("Navigate") + run.calls("NavigateToString"), [])
 
-    def test_built_in_loader_finds_the_registered_runtime(self):
-        runtimes = tempfile.mkdtemp(prefix="runtimes-", dir=SESSION.folder)
+    def test_closing_while_a_creation_completion_is_queued(self):
+        """The completion the runtime had queued runs after the window is
+        gone: it does nothing, and the run ends as a close does."""
+        for before in ("environment close", "controller close"):
+            with self.subTest(before):
+                run = self.start(["window", "messagebox"], before=before, timeout_ms=8000)
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(run.stderr, "")
+                self.assertFalse(run.step("messagebox")["found"])
+                self.assertIn(["before", before.split()[0], "close"], run.records)
+                self.assertEqual(run.calls("Navigate") + run.calls("NavigateToString"), [])
+                self.assertEqual(run.calls("AddScriptToExecuteOnDocumentCreated"), [])
 
-        def runtime(name, with_dll=True):
-            folder = os.path.join(runtimes, name)
+    def test_deactivation_during_start_up_keeps_the_focus_out_of_the_page(self):
+        """The user switched to another window while the browser was prepared."""
+        run = self.start(["ready", "window", "close"], before="controller deactivate")
+        self.assertEqual(run.exit_code, 0)
+        self.assertIn(["before", "controller", "deactivate"], run.records)
+        self.assertEqual(run.calls("MoveFocus"), [])
+        self.assertEqual(run.stderr, "")
+
+    def test_queued_actions_run_after_the_system_modal_loops(self):
+        """The loops take the queue's thread message; leaving them wakes the
+        queue again, so the navigation and the reply do not wait for the close."""
+        call = '{"id":1,"method":"qvSaveServer","params":["192.0.2.7"]}'
+        reply = ["ExecuteScript", "window._rpc[1].resolve(true); window._rpc[1] = undefined",
+                 "no handler"]
+        for loop in ("sizemove", "menuloop"):
+            with self.subTest(loop):
+                run = self.start(script=["message " + call, "+" + loop, "close"])
+                self.assertEqual(run.exit_code, 0)
+                navigation = [r for r in run.calls("Navigate") if r[1] == "https://192.0.2.7"]
+                self.assertEqual(len(navigation), 1, run.records)
+                self.assertIn(reply, run.records)
+                self.assertLess(run.index([loop]), run.index(navigation[0]))
+                self.assertLess(run.index(navigation[0]), run.index(reply))
+                self.assertLess(run.index(reply), run.index(["close"]))
+
+    def test_a_failed_script_registration_is_logged_and_the_page_still_shown(self):
+        run = self.start(["ready", "window", "close"], fail="script")
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual([r[2] for r in run.calls("scriptCompleted")],
+                         ["success", "success", "success", "failure"])
+        self.assertEqual(run.log_messages(),
+                         ["Adding a document-creation script failed with 80004005"])
+        page = self.first_page(run)
+        self.assertLess(run.index(run.calls("scriptCompleted")[-1]), run.index(page))
+
+    # ------------------------------------------------- installed runtimes
+
+    def runtime(self, name, with_dll=True):
+        """A runtime folder in the session's folder, holding the double as the
+        runtime library (or nothing); its Windows path."""
+        folder = os.path.join(SESSION.folder, "runtimes", name)
+        if not os.path.isdir(folder):
             os.makedirs(os.path.join(folder, "EBWebView", "x64"))
             if with_dll:
                 shutil.copy(os.path.join(self.tests, "webview2_double.dll"),
-                            os.path.join(folder, "EBWebView", "x64",
-                                         "EmbeddedBrowserWebView.dll"))
-            return windows_path(folder)
+                            os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+        return windows_path(folder)
 
-        def key(root, client):
-            if root == "machine":  # the 32-bit view, where Edge Update writes
-                return ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\EdgeUpdate\\"
-                        "ClientState\\" + client)
-            return "HKEY_CURRENT_USER\\Software\\Microsoft\\EdgeUpdate\\ClientState\\" + client
+    @staticmethod
+    def client_key(root, client):
+        if root == "machine":  # the 32-bit view, where Edge Update writes
+            return ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\EdgeUpdate\\"
+                    "ClientState\\" + client)
+        return "HKEY_CURRENT_USER\\Software\\Microsoft\\EdgeUpdate\\ClientState\\" + client
 
+    @staticmethod
+    def policy_key(root, policy):
+        hive = "HKEY_LOCAL_MACHINE" if root == "machine" else "HKEY_CURRENT_USER"
+        return hive + "\\Software\\Policies\\Microsoft\\Edge\\WebView2\\" + policy
+
+    def start_with_registry(self, values, steps, **options):
+        """One start with the registry values {(key, name): .reg data} in
+        place; they are removed again afterwards."""
+        keys = sorted(set(key for key, _ in values))
+        SESSION.import_registry("".join(
+            f"[{key}]\r\n" + "".join(f"{json.dumps(name)}={data}\r\n"
+                                     for (k, name), data in values.items() if k == key) + "\r\n"
+            for key in keys))
+        try:
+            return self.start(steps, loader=None, **options)
+        finally:
+            SESSION.import_registry("".join(f"[-{key}]\r\n\r\n" for key in keys))
+
+    def assertRuntimeCalled(self, run, folder, kind):
+        self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [[
+            "CreateWebViewEnvironmentWithOptionsInternal",
+            folder + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll", "true", kind,
+            windows_path(os.path.join(run.data_folder, "webview")), "no options"]])
+
+    def test_built_in_loader_finds_the_registered_runtime(self):
+        runtime, key = self.runtime, self.client_key
         old = runtime("85.0.564.40")
         machine_new = runtime(os.path.join("machine", "121.0.2277.83"))
         user_new = runtime(os.path.join("user", "120.0.2210.91"))
@@ -679,22 +774,87 @@ class HostUnderWineTest(unittest.TestCase):
         ]
         for name, registered, used in cases:
             with self.subTest(name):
-                keys = [key(root, client) for root, client in registered]
-                SESSION.import_registry("".join(
-                    f"[{key(root, client)}]\r\n\"EBWebView\"={json.dumps(folder)}\r\n\r\n"
-                    for (root, client), folder in registered.items()))
-                try:
-                    run = self.start(["ready", "window", "close"], loader=None)
-                finally:
-                    SESSION.import_registry("".join(f"[-{k}]\r\n\r\n" for k in keys))
+                run = self.start_with_registry(
+                    {(key(root, client), "EBWebView"): json.dumps(folder)
+                     for (root, client), folder in registered.items()},
+                    ["ready", "window", "close"])
                 self.assertEqual(run.exit_code, 0)
-                self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [[
-                    "CreateWebViewEnvironmentWithOptionsInternal",
-                    used + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll", "true", "0",
-                    windows_path(os.path.join(run.data_folder, "webview")), "no options"]])
+                self.assertRuntimeCalled(run, used, "0")
                 self.assertEqual(run.calls("apartment"), [["apartment", "sta"]])
                 self.assertEqual(len(self.document_scripts(run)), 4)
                 self.assertEqual(run.stderr, "")
+
+    def test_built_in_loader_honours_the_webview2_overrides(self):
+        """The policies BrowserExecutableFolder and ReleaseChannelPreference
+        and their environment variables, as Microsoft's loader reads them."""
+        folder_policy = lambda root: self.policy_key(root, "BrowserExecutableFolder")
+        channel_policy = lambda root: self.policy_key(root, "ReleaseChannelPreference")
+        fixed_a = self.runtime("FixedA")  # a fixed-version folder needs no version name
+        fixed_b = self.runtime("FixedB")
+        stable = self.runtime(os.path.join("stable", "121.0.2277.83"))
+        beta = self.runtime(os.path.join("beta", "122.0.2365.52"))
+        beta_client = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+        installed = {(self.client_key("machine", STABLE_CLIENT), "EBWebView"): json.dumps(stable),
+                     (self.client_key("user", beta_client), "EBWebView"): json.dumps(beta)}
+        unterminated = "hex(1):" + ",".join(f"{b:02x}" for b in fixed_a.encode("utf-16-le"))
+        cases = [
+            # (what, registry values, environment, the runtime called, its kind)
+            ("the machine's policy for this program names the folder",
+             {(folder_policy("machine"), "Corvane.exe"): json.dumps(fixed_a)}, {}, fixed_a, "1"),
+            ("the machine's policy for every program comes before the user's for this one",
+             {(folder_policy("machine"), "*"): json.dumps(fixed_a),
+              (folder_policy("user"), "Corvane.exe"): json.dumps(fixed_b)}, {}, fixed_a, "1"),
+            ("this program's value comes before the one for every program",
+             {(folder_policy("user"), "*"): json.dumps(fixed_a),
+              (folder_policy("user"), "Corvane.exe"): json.dumps(fixed_b)}, {}, fixed_b, "1"),
+            ("the environment variable comes before the policies",
+             {(folder_policy("machine"), "Corvane.exe"): json.dumps(fixed_a)},
+             {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": fixed_b}, fixed_b, "1"),
+            ("a relative folder is taken from the program's folder",
+             {}, {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "..\\runtimes\\FixedB"}, fixed_b, "1"),
+            ("a policy string stored without its terminating NUL is read whole",
+             {(folder_policy("machine"), "*"): unterminated}, {}, fixed_a, "1"),
+            ("a policy value that is not a string is ignored",
+             {(folder_policy("machine"), "Corvane.exe"): "dword:00000001"}, {}, stable, "0"),
+            ("an empty environment variable is ignored",
+             {}, {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": ""}, stable, "0"),
+            ("release channel preference 1 searches the least stable channel first",
+             {(channel_policy("user"), "*"): '"1"'}, {}, beta, "0"),
+            ("its environment variable comes before the policy",
+             {(channel_policy("machine"), "Corvane.exe"): '"0"'},
+             {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1"}, beta, "0"),
+            ("any other preference keeps the usual order",
+             {(channel_policy("machine"), "*"): '"2"'}, {}, stable, "0"),
+        ]
+        for name, policies, variables, used, kind in cases:
+            with self.subTest(name):
+                run = self.start_with_registry({**installed, **policies},
+                                               ["ready", "window", "close"], variables=variables)
+                self.assertEqual(run.exit_code, 0)
+                self.assertRuntimeCalled(run, used, kind)
+                self.assertEqual(run.stderr, "")
+
+    def test_built_in_loader_refuses_an_unusable_given_folder(self):
+        """A folder an administrator named is used or nothing is: no search
+        after it, the missing-runtime box instead."""
+        installed = {(self.client_key("machine", STABLE_CLIENT), "EBWebView"):
+                     json.dumps(self.runtime(os.path.join("stable", "121.0.2277.83")))}
+        edge = self.runtime(os.path.join("Microsoft", "Edge", "Application", "121.0.2277.83"))
+        empty = self.runtime("Empty", with_dll=False)
+        cases = [
+            ("inside the Edge browser's own folder", edge, "Result: 80070032"),
+            ("without the runtime library", empty, "Result: 80070002"),
+            ("relative to a drive's current folder", "Z:runtimes", "Result: 80070002"),
+        ]
+        for name, folder, line in cases:
+            with self.subTest(name):
+                run = self.start_with_registry(
+                    installed, ["messagebox", "ok"],
+                    variables={"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": folder})
+                self.assertTrue(run.step("messagebox")["found"])
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(run.log_messages(), [line])
+                self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [])
 
 
     def test_a_flood_is_answered_once_in_order(self):
@@ -786,12 +946,16 @@ class HostUnderWineTest(unittest.TestCase):
             menus[whose].append((int(command), kind, text))
         return menus["window"], menus["plain"]
 
-    def assertShowedTheSetupPageAfterTheStoredAddress(self, run, stored):
+    def assertShowedTheSetupPageAfterTheStoredAddress(self, run, stored, loaded_first=True):
+        """loaded_first=False: the setup page was asked for while the first
+        navigation still waited for the page scripts, and took its place."""
         pages = [r for r in run.records if r[0] in ("Navigate", "NavigateToString")]
-        self.assertEqual([r[0] for r in pages], ["Navigate", "NavigateToString"], run.steps)
-        self.assertEqual(pages[0][1], stored)
-        self.assertIn("<title>Corvane</title>", pages[1][1])
-        self.assertIn(f'value="{stored}"', pages[1][1])
+        expected = ["Navigate", "NavigateToString"] if loaded_first else ["NavigateToString"]
+        self.assertEqual([r[0] for r in pages], expected, run.steps)
+        if loaded_first:
+            self.assertEqual(pages[0][1], stored)
+        self.assertIn("<title>Corvane</title>", pages[-1][1])
+        self.assertIn(f'value="{stored}"', pages[-1][1])
         self.assertEqual(run.settings_file(), settings_text(stored), "nothing stored until a save")
         self.assertEqual(run.exit_code, 0)
         self.assertEqual(run.stderr, "")
@@ -834,7 +998,7 @@ class HostUnderWineTest(unittest.TestCase):
                 run = self.start(["window"] + way + ["release", "ready", "close"],
                                  hold="controller", stored=settings_text(stored))
                 self.assertNotIn(False, [s.get("open") for s in run.steps], run.steps)
-                self.assertShowedTheSetupPageAfterTheStoredAddress(run, stored)
+                self.assertShowedTheSetupPageAfterTheStoredAddress(run, stored, loaded_first=False)
                 self.assertLess(run.index(["controllerCompleted", "success"]),
                                 run.index(run.calls("NavigateToString")[0]))
 
