@@ -26,3 +26,12 @@ std::pair<std::string, bool> readWholeFile(const std::string& path);
 // temporary file removed, when anything fails.
 bool replaceFileDurably(const std::string& path, const std::string& tempPath,
                         std::string_view bytes);
+
+// A domain name (UTF-8) in its ASCII form by UTS #46 ToASCII with
+// non-transitional processing, the way browsers convert host names: mapped
+// (case folded, full-width forms and ideographic full stops to ASCII),
+// labels with non-ASCII characters in their xn-- form, checked for the
+// bidirectional and joiner rules, but neither STD3 rules, DNS lengths nor
+// hyphen positions enforced. False when the name cannot be converted
+// (a disallowed character, a bad xn-- label, a failed check).
+std::pair<std::string, bool> domainToAscii(std::string_view unicodeDomain);

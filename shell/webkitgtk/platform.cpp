@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unicode/uidna.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,4 +92,48 @@ bool replaceFileDurably(const std::string& path, const std::string& tempPath,
   }
   syncFolderOf(path);
   return true;
+}
+
+namespace {
+
+// One converter for the run: ICU's UTS #46 object is immutable and may be
+// used from any thread.
+const UIDNA* urlDomainConverter() {
+  static const UIDNA* converter = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* opened =
+        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                        &status);
+    return U_SUCCESS(status) ? opened : nullptr;
+  }();
+  return converter;
+}
+
+// ICU always checks lengths and hyphens; browsers do not hold them against a
+// host name.
+constexpr uint32_t ignoredIdnaErrors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+}  // namespace
+
+std::pair<std::string, bool> domainToAscii(std::string_view unicodeDomain) {
+  const UIDNA* converter = urlDomainConverter();
+  if (converter == nullptr || unicodeDomain.size() > INT32_MAX / 4) return {std::string(), false};
+  std::string ascii(unicodeDomain.size() * 4 + 64, '\0');
+  while (true) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    int32_t length = uidna_nameToASCII_UTF8(
+        converter, unicodeDomain.data(), static_cast<int32_t>(unicodeDomain.size()), ascii.data(),
+        static_cast<int32_t>(ascii.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && length > static_cast<int32_t>(ascii.size())) {
+      ascii.resize(static_cast<std::size_t>(length));
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~ignoredIdnaErrors) != 0) return {std::string(), false};
+    ascii.resize(static_cast<std::size_t>(length));
+    return {std::move(ascii), true};
+  }
 }
