@@ -122,3 +122,18 @@ bool replaceFileDurably(const std::string& path, const std::string& tempPath,
   }
   return true;
 }
+
+// The system's IDN conversion: IDNA2008 with the UTS #46 mapping since
+// Windows 8, which is what the browser applies to host names.
+std::pair<std::string, bool> domainToAscii(std::string_view unicodeDomain) {
+  std::optional<std::wstring> wide = toWide(unicodeDomain);
+  if (!wide || wide->empty() || wide->size() > 0x7FFFFFFF) return {std::string(), false};
+  int length = static_cast<int>(wide->size());
+  int needed = IdnToAscii(0, wide->c_str(), length, nullptr, 0);
+  if (needed <= 0) return {std::string(), false};
+  std::wstring ascii(static_cast<std::size_t>(needed), L'\0');
+  int written = IdnToAscii(0, wide->c_str(), length, ascii.data(), needed);
+  if (written <= 0) return {std::string(), false};
+  ascii.resize(static_cast<std::size_t>(written));
+  return {fromWide(ascii), true};
+}
