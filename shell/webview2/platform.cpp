@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -168,7 +169,7 @@ void removeStaleTemporaries(const std::wstring& target) {
 // A new file of its own beside the target; INVALID_HANDLE_VALUE, with the
 // last error set, when none can be made.
 HANDLE createTemporaryBeside(const std::wstring& target, std::wstring& tempPath) {
-  static std::uint64_t counter = 0;
+  static std::atomic<std::uint64_t> counter{0};
   std::string name = fromWide(nameOf(target));
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::optional<std::wstring> tempName =
