@@ -34,6 +34,7 @@ TEST(sender_test, who_may_call) {
       {"", "https://alpha.example", false},
       {"http://:8000/", "http://:8000", false},
       {"file:///home/page.html", "http://:8000", false},
+      {"http://[::1]:8080/", "http://[::1]]:8080", false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.source) + " for " + r.server);
@@ -61,25 +62,62 @@ TEST(sender_test, origin_for_the_log) {
   }
 }
 
-TEST(sender_test, punycode_labels) {
+// The stored address as typed, the page's address as the browser reports it:
+// the same host in two spellings.
+TEST(sender_test, hosts_compared_in_the_browsers_spelling) {
   struct row {
-    const char* label;
-    const char* encoded;
+    const char* server;
+    const char* source;
+    bool allowed;
   };
   const row rows[] = {
-      {"b\xC3\xBC"
-       "cher",
-       "bcher-kva"},
-      {"caf\xC3\xA9", "caf-dma"},
-      {"m\xC3\xBCnchen", "mnchen-3ya"},
-      // RFC 3492, 7.1 (B): Chinese (simplified)
-      {"\xE4\xBB\x96\xE4\xBB\xAC\xE4\xB8\xBA\xE4\xBB\x80\xE4\xB9\x88\xE4\xB8\x8D\xE8\xAF\xB4\xE4"
-       "\xB8\xAD\xE6\x96\x87",
-       "ihqwcrb4cv8a8dqg056pqjye"},
-      {"\xFF", ""},
+      {"http://CAF\xC3\x89.example", "http://xn--caf-dma.example/", true},
+      {"http://\xEF\xBC\xA1lpha.example", "http://alpha.example/", true},
+      {"http://alpha\xE3\x80\x82"
+       "example",
+       "http://alpha.example/", true},
+      {"https://127.1:8000", "https://127.0.0.1:8000/", true},
+      {"http://0x7f.0.0.1", "http://127.0.0.1/", true},
+      {"http://192.0.2.007", "http://192.0.2.7/", true},
+      {"http://[0:0::1]:8080", "http://[::1]:8080/", true},
+      {"http://\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x97\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x8E"
+       "\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x91:8000",
+       "http://127.0.0.1:8000/app", true},
+      {"https://B\xC3\x9C"
+       "CHER.example",
+       "https://xn--bcher-kva.example/", true},  // upper-case non-ASCII
+      {"https://\xE4\xB8\xAD\xE6\x96\x87.example", "https://xn--fiq228c.example/", true},
+      {"https://\xCE\xB1\xCE\xB2\xCE\xB3-alpha.example", "https://xn---alpha-oxeij.example/",
+       true},  // mixed scripts in one label
+      {"https://stra\xC3\x9F"
+       "e.example",
+       "https://xn--strae-oqa.example/", true},
+      {"https://caf%C3%A9.example", "https://xn--caf-dma.example/", true},
+      {"http://[2001:DB8:0:0::1]", "http://[2001:db8::1]/", true},
+      // Still refused: another host, in whatever spelling.
+      {"https://stra\xC3\x9F"
+       "e.example",
+       "https://strasse.example/", false},  // no transitional mapping
+      {"http://\xEF\xBC\xA1lpha.example", "http://xn--lpha-8m5b.example/", false},
+      {"http://127.1", "http://127.0.0.2/", false},
+      {"http://0x7f.0.0.1", "http://0x7f.0.0.1.evil.example/", false},
+      {"https://alpha.example",
+       "https://alpha\xE3\x80\x82"
+       "example.evil.example/",
+       false},
+      {"http://a\xE2\x80\x8D"
+       "b.example",
+       "http://xn--ab-m1t.example/", false},  // a label the browser refuses
+      {"http://a\xE2\x80\x8D"
+       "b.example",
+       "http://ab.example/", false},
+      {"http://256.0.0.1", "http://256.0.0.1/", false},
+      {"http://alpha\xEF\xBC\x8F"
+       "evil.example",
+       "http://alpha/evil.example", false},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.encoded);
-    EXPECT_EQ(punycode(r.label), r.encoded);
+    SCOPED_TRACE(std::string(r.source) + " for " + r.server);
+    EXPECT_EQ(senderAllowed(r.source, r.server), r.allowed);
   }
 }

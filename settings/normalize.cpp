@@ -130,11 +130,22 @@ bool appendPath(std::string& out, std::string_view path) {
   return true;
 }
 
-// The scheme and what follows its "://". Any text not beginning "http://" or "https://",
-// byte for byte, is read as if "https://" stood in front of it; nothing is copied for that.
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
+// The scheme, in lower case, and what follows its "://". A scheme's letter case never
+// matters in a URL, so "HTTP://" is http. Any text not beginning "http://" or "https://"
+// is read as if "https://" stood in front of it; nothing is copied for that.
 std::pair<std::string_view, std::string_view> splitScheme(std::string_view text) {
   for (std::string_view scheme : {"http", "https"}) {
-    if (text.starts_with(scheme) && text.substr(scheme.size()).starts_with("://"))
+    if (startsWithIgnoringAsciiCase(text, scheme) && text.substr(scheme.size()).starts_with("://"))
       return {scheme, text.substr(scheme.size() + 3)};
   }
   return {"https", text};

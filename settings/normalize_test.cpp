@@ -39,7 +39,7 @@ TEST(normalize_test, typed_text_to_result) {
       {"http://192.0.2.7:8000/app/?lang=zh#top", "http://192.0.2.7:8000/app"},
       {"http://user@192.0.2.7", "http://192.0.2.7"},
       {"http://Alpha:8000/App", "http://Alpha:8000/App"},
-      {"HTTP://192.0.2.7", "https://HTTP://192.0.2.7"},
+      {"HTTP://192.0.2.7", "http://192.0.2.7"},
       {"ftp://alpha", "https://ftp://alpha"},
       {"http:/alpha", "https://http:/alpha"},
       {"http://192.0.2.7:", "http://192.0.2.7:"},
@@ -84,8 +84,28 @@ TEST(normalize_test, white_space_and_scheme) {
       {allWhiteSpace, reject},
       {"\ufeffalpha\ufeff", "https://\ufeffalpha\ufeff"},
       {"https://alpha", "https://alpha"},
-      {"Https://alpha", "https://Https://alpha"},
       {"http:alpha", reject},  // https://http:alpha, whose port would be "alpha"
+  });
+}
+
+// A scheme is the same in any letter case; only the scheme is written in
+// lower case, the host keeps its own.
+TEST(normalize_test, scheme_in_any_letter_case) {
+  expectCases({
+      {"HTTP://Example.COM:8080/a", "http://Example.COM:8080/a"},
+      {"HTTPS://Example.COM/A/", "https://Example.COM/A"},
+      {"Https://alpha", "https://alpha"},
+      {"hTtP://alpha", "http://alpha"},
+      {"htTPs://alpha", "https://alpha"},
+      {" HTTP://127.0.0.1:18801 ", "http://127.0.0.1:18801"},
+      {"HTTP://", reject},
+      {"HTTPS:///app", reject},
+      {"FTP://alpha", "https://FTP://alpha"},
+      {"HTTP:/alpha", "https://HTTP:/alpha"},
+      {"HTTP:alpha", reject},  // https://HTTP:alpha, whose port would be "alpha"
+      {"HTTPX://alpha", "https://HTTPX://alpha"},
+      // Only ASCII letters fold: a full-width letter makes no scheme.
+      {"\uff28TTP://alpha", "https://\uff28TTP://alpha"},
   });
 }
 

@@ -9,8 +9,6 @@ namespace {
 
 constexpr const char* folderName = "CorvaneApp";
 constexpr const char* fileName = "config.json";
-// Fixed name, so a save cut short leaves at most this one stray file.
-constexpr const char* tempFileName = "config.json.tmp";
 
 std::string joinPath(const std::string& first, const std::string& second) {
   return usesWindowsPaths() ? joinWindowsPath(first, second) : joinPosixPath(first, second);
@@ -63,7 +61,5 @@ std::string settingsText(const std::string& address) {
 
 void saveConfig(const std::string& address) {
   config record{address};
-  std::string folder = dataDir();
-  replaceFileDurably(joinPath(folder, fileName), joinPath(folder, tempFileName),
-                     settingsText(record.Server));
+  replaceFileDurably(joinPath(dataDir(), fileName), settingsText(record.Server));
 }

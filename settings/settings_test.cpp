@@ -6,13 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "base/json.h"
+#include "base/temporary_names.h"
 
 namespace fs = std::filesystem;
 
@@ -38,11 +42,26 @@ class settings_test : public testing::Test {
     fs::create_directories(folder());
     std::ofstream(file(), std::ios::binary) << bytes;
   }
-  std::string readFile() const {
-    std::ifstream in(file(), std::ios::binary);
+  std::string readFile() const { return readPath(file()); }
+  static std::string readPath(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+  }
+  // Everything in the data folder but the settings file and what a test put there.
+  std::vector<std::string> strayFiles(const std::vector<std::string>& expected = {}) const {
+    std::vector<std::string> stray;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder())) {
+      std::string name = entry.path().filename().string();
+      if (name != "config.json" &&
+          std::find(expected.begin(), expected.end(), name) == expected.end())
+        stray.push_back(name);
+    }
+    return stray;
+  }
+  fs::perms mode(const fs::path& path) const {
+    return fs::status(path).permissions() & fs::perms::all;
   }
   std::string root;
 };
@@ -100,7 +119,7 @@ TEST_F(settings_test, save_writes_the_exact_three_line_layout) {
   std::string bytes = readFile();
   EXPECT_EQ(bytes, "{\n  \"server\": \"http://192.0.2.7:8000\"\n}");
   EXPECT_EQ(bytes.size(), 39u);
-  EXPECT_FALSE(fs::exists(folder() / "config.json.tmp"));
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
   EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
             fs::perms(0644) & ~fs::perms(0));  // 644 under the default umask
 }
@@ -145,7 +164,7 @@ TEST_F(settings_test, unwritable_file_is_left_alone_silently) {
   fs::permissions(file(), fs::perms(0444));
   saveConfig("http://192.0.2.8");
   EXPECT_EQ(loadConfig(), "http://192.0.2.7");  // a read-only file still reads
-  EXPECT_FALSE(fs::exists(folder() / "config.json.tmp"));
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
 
   fs::remove(file());
   fs::create_directory(file());  // a folder in the way
@@ -225,4 +244,167 @@ TEST_F(settings_test, killed_saves_never_corrupt_the_file) {
     std::string server = loadConfig();
     ASSERT_TRUE(server == oldAddress || server == newAddress) << "round " << round;
   }
+  saveConfig(oldAddress);  // clears what the killed saves left behind
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
+}
+
+namespace {
+
+// Runs the function in a child process and gives its exit status; for root,
+// the child runs as nobody, owning the test's folder, so that folder
+// permissions bind it as they bind a user.
+int inUnprivilegedChild(const std::string& root, const std::function<bool()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const uid_t nobody = 65534;
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        if (lchown(entry.path().c_str(), nobody, nobody) != 0) _exit(3);
+      if (lchown(root.c_str(), nobody, nobody) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+        _exit(3);
+    }
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Two programs saving at once each publish a whole file of their own. On a
+// disk file system, where flushing takes time: on a memory one the saves of
+// a shared temporary file hardly ever overlap.
+TEST_F(settings_test, two_programs_saving_at_once_never_mix_their_files) {
+  const std::string shortAddress = "http://a";
+  const std::string longAddress = "http://" + std::string(3000, 'b');
+  const std::string shortFile = settingsText(shortAddress), longFile = settingsText(longAddress);
+  int invalid = 0;
+  for (int round = 0; round < 300; ++round) {
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const std::string& mine = child == 0 ? longAddress : shortAddress;
+    if (child == 0) {
+      char go;
+      close(start[1]);
+      if (read(start[0], &go, 1) != 0) _exit(2);  // the parent's close is the start
+    } else {
+      close(start[0]);
+      close(start[1]);  // both begin together
+    }
+    for (int save = 0; save < 50; ++save) saveConfig(mine);
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    std::string bytes = readFile();
+    if (bytes != shortFile && bytes != longFile) {
+      ++invalid;
+      ADD_FAILURE() << "round " << round << ": " << bytes.substr(0, 80);
+    }
+    ASSERT_EQ(strayFiles(), std::vector<std::string>()) << "round " << round;
+  }
+  EXPECT_EQ(invalid, 0);
+}
+
+TEST_F(settings_test, a_folder_named_like_the_old_temporary_file_does_not_stop_saves) {
+  fs::create_directories(folder() / "config.json.tmp");
+  saveConfig("http://192.0.2.7");
+  EXPECT_EQ(loadConfig(), "http://192.0.2.7");
+  EXPECT_TRUE(fs::is_directory(folder() / "config.json.tmp"));  // not ours to remove
+  EXPECT_EQ(strayFiles({"config.json.tmp"}), std::vector<std::string>());
+}
+
+TEST_F(settings_test, the_saved_file_keeps_its_permission_bits) {
+  for (fs::perms bits : {fs::perms(0600), fs::perms(0640), fs::perms(0664), fs::perms(0644)}) {
+    SCOPED_TRACE(static_cast<int>(bits));
+    saveConfig("http://192.0.2.7");
+    fs::permissions(file(), bits);
+    saveConfig("http://192.0.2.8");
+    EXPECT_EQ(loadConfig(), "http://192.0.2.8");
+    EXPECT_EQ(mode(file()), bits);
+  }
+}
+
+TEST_F(settings_test, a_symbolic_link_is_followed_and_its_target_replaced) {
+  fs::create_directories(folder());
+  const fs::path elsewhere = fs::path(root) / "elsewhere";
+  fs::create_directories(elsewhere);
+  struct row {
+    const char* name;
+    fs::path linkTo;  // as written in the link
+    fs::path target;  // the file it names
+    bool targetExists;
+  };
+  const row rows[] = {
+      {"absolute link", elsewhere / "real.json", elsewhere / "real.json", true},
+      {"relative link", "../elsewhere/relative.json", elsewhere / "relative.json", true},
+      {"link to a link", folder() / "second-link", elsewhere / "real.json", true},
+      {"dangling link", elsewhere / "missing.json", elsewhere / "missing.json", false},
+  };
+  fs::create_symlink(elsewhere / "real.json", folder() / "second-link");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(file());
+    fs::remove(r.target);
+    if (r.targetExists) {
+      std::ofstream(r.target, std::ios::binary) << settingsText("http://192.0.2.7");
+      fs::permissions(r.target, fs::perms(0600));
+    }
+    fs::create_symlink(r.linkTo, file());
+    saveConfig("http://192.0.2.8");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
+    EXPECT_EQ(fs::read_symlink(file()), r.linkTo);
+    EXPECT_EQ(readPath(r.target), settingsText("http://192.0.2.8"));
+    if (r.targetExists) {
+      EXPECT_EQ(mode(r.target), fs::perms(0600));
+    }
+    EXPECT_EQ(loadConfig(), "http://192.0.2.8");
+  }
+  EXPECT_EQ(strayFiles({"second-link"}), std::vector<std::string>());
+}
+
+// Where the folder takes no new file but the file itself may be written, the
+// save is the plain write; where neither, nothing changes.
+TEST_F(settings_test, an_unwritable_data_folder_still_takes_a_writable_file) {
+  saveConfig("http://192.0.2.7");
+  fs::permissions(file(), fs::perms(0666));
+  int status = inUnprivilegedChild(root, [&] {
+    fs::permissions(folder(), fs::perms(0555));
+    saveConfig("http://192.0.2.8");
+    return true;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(), settingsText("http://192.0.2.8"));
+  EXPECT_EQ(mode(file()), fs::perms(0666));
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
+
+  fs::permissions(folder(), fs::perms(0755));
+  fs::remove(file());
+  status = inUnprivilegedChild(root, [&] {
+    fs::permissions(folder(), fs::perms(0555));
+    saveConfig("http://192.0.2.9");  // nothing to write into, and no crash
+    return !fs::exists(file());
+  });
+  EXPECT_EQ(status, 0);
+  fs::permissions(folder(), fs::perms(0755));
+}
+
+TEST_F(settings_test, leftovers_of_ended_saves_are_removed_and_saves_in_progress_kept) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);  // a process id that no longer runs
+  const std::string ofEnded = temporaryFileName("config.json", ended, 7);
+  const std::string ofRunning = temporaryFileName("config.json", getppid(), 7);
+  const std::string unrelated = "notes.json.tmp";
+  fs::create_directories(folder());
+  for (const std::string& name : {ofEnded, ofRunning, unrelated, std::string("config.json.tmp")})
+    std::ofstream(folder() / name) << "partial";
+  saveConfig("http://192.0.2.7");
+  EXPECT_EQ(loadConfig(), "http://192.0.2.7");
+  EXPECT_EQ(strayFiles({ofRunning, unrelated}), std::vector<std::string>());
+  EXPECT_EQ(readPath(folder() / ofRunning), "partial");
+  EXPECT_EQ(readPath(folder() / unrelated), "partial");
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf.h"
 #include "settings/normalize.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -15,6 +16,16 @@ std::size_t countEscapes(std::string_view text, char high, char low) {
       ++found;
   }
   return found;
+}
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowerPrefix[i]) return false;
+  }
+  return true;
 }
 
 std::size_t countChar(std::string_view text, char c) {
@@ -38,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(rest.rfind("http://", 0) == 0, "begins with http:// or https://");
     rest.remove_prefix(7);
   }
+  // A typed http:// or https://, in any letter case, is the scheme, written in lower case
+  // and with nothing put in front; any other beginning gets https:// in front.
+  std::string_view trimmed = trimWhiteSpace(typed);
+  bool typedHttp = startsWithIgnoringAsciiCase(trimmed, "http://");
+  bool typedScheme = typedHttp || startsWithIgnoringAsciiCase(trimmed, "https://");
+  check(typedHttp == (address.rfind("http://", 0) == 0), "http:// exactly when typed");
+  check(address.size() <= trimmed.size() + (typedScheme ? 0 : 8),
+        "https:// put in front only without a scheme");
   for (unsigned char c : address) check(c >= 0x20 && c != 0x7F, "no NUL or control character");
   check(address.back() != '/', "no trailing slash");
   std::string_view authority = rest.substr(0, rest.find('/'));
