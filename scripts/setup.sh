@@ -16,6 +16,7 @@ packages="
   python3
   zlib1g-dev desktop-file-utils
   fonts-wqy-microhei
+  nsis
 "
 
 missing=""
