@@ -33,6 +33,16 @@ SESSION = None
 UNINSTALL_KEY = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane"
 EXIT_PROGRAM_RUNNING = 32  # ERROR_SHARING_VIOLATION
 SETTINGS = '{\n  "server": "https://corvane.example"\n}'
+STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+BETA_CLIENT = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+PROGRAM_RUNNING_TEXT = ("Corvane 正在运行。请关闭它，然后点击“重试”。\n\n"
+                        "Corvane is running. Close it, then click Retry.")
+REMOVE_SETTINGS_TEXT = ("同时删除我的设置（服务器地址和浏览器数据） / "
+                        "Also remove my settings (the server address and browser data)")
+# The wizard's own pages, in English under this Wine; the page after the
+# installation's progress follows by itself.
+THROUGH_THE_INSTALL = ["click", "Next >", "click", "Install"]
+RUNTIME_NOTICE = ["wait", "WebView2 Runtime is required", "messagebox", "answer", "OK"]
 
 
 class InstallerSession(wine_test.WineSession):
@@ -162,7 +172,8 @@ class InstallerUnderWineTest(unittest.TestCase):
         cls.version = ".".join(version.split(".")[:3])
         cls.installer = os.path.join(ARGS.build, f"Corvane-{cls.version}-setup.exe")
         cls.probe = os.path.join(ARGS.build, "tests", "wine", "probe.exe")
-        for path in (cls.exe, cls.installer, cls.probe):
+        cls.wizard_probe = os.path.join(ARGS.build, "tests", "wine", "installer_probe.exe")
+        for path in (cls.exe, cls.installer, cls.probe, cls.wizard_probe):
             if not os.path.isfile(path):
                 raise AssertionError(f"{path} is missing: run `make build-windows`")
         with open(cls.exe, "rb") as f:
@@ -258,6 +269,49 @@ class InstallerUnderWineTest(unittest.TestCase):
         output, _ = probe.communicate(timeout=90)
         return output
 
+    def wizard(self, command_line, steps, until=None, then=None):
+        """Runs the installer or uninstaller with its pages, through the
+        probe's steps; `then` runs once the step `until` has reported.
+        Returns the steps' reports."""
+        probe = subprocess.Popen(["wine", self.wizard_probe, "--run", command_line,
+                                  "--timeout", "30000", *steps],
+                                 env=SESSION.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
+        lines = []
+        try:
+            if until is not None:
+                for line in probe.stdout:
+                    lines.append(line)
+                    if line.startswith("{") and json.loads(line)["step"] == until:
+                        break
+                then()
+        finally:
+            rest, _ = probe.communicate(timeout=240)
+        lines += rest.splitlines()
+        reports = [json.loads(line) for line in lines if line.startswith("{")]
+        for report in reports:
+            self.assertNotEqual(report.get("found"), False, reports)
+            self.assertNotEqual(report.get("clicked"), False, reports)
+            self.assertNotIn("error", report, reports)
+        return reports
+
+    def step(self, reports, name):
+        found = [report for report in reports if report["step"] == name]
+        self.assertTrue(found, f"no {name} step in {reports}")
+        return found[0]
+
+    def register_runtime(self, root, client, version, with_dll=True):
+        """A runtime folder as Edge Update records it, the test double in it."""
+        folder = os.path.join(tempfile.mkdtemp(prefix="runtime-", dir=SESSION.folder), version)
+        os.makedirs(os.path.join(folder, "EBWebView", "x64"))
+        if with_dll:
+            shutil.copy(os.path.join(ARGS.build, "tests", "wine", "webview2_double.dll"),
+                        os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+        key = ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node" if root == "machine"
+               else "HKEY_CURRENT_USER\\Software") + "\\Microsoft\\EdgeUpdate\\ClientState\\" + client
+        SESSION.import_registry(f"[{key}]\r\n\"EBWebView\"={json.dumps(wine_test.windows_path(folder))}\r\n\r\n")
+        self.addCleanup(SESSION.import_registry, f"[-{key}]\r\n\r\n")
+
     # -------------------------------------------------------------- install
 
     def test_silent_install_puts_program_shortcut_and_uninstall_entry_in_place(self):
@@ -345,6 +399,98 @@ class InstallerUnderWineTest(unittest.TestCase):
         self.install()
         self.assertTrue(os.path.isfile(os.path.join(self.other_folder, "Corvane.exe")))
         self.assertFalse(os.path.exists(self.folder))
+
+    def test_the_end_of_the_install_says_when_the_runtime_is_missing(self):
+        cases = [
+            # (registered runtimes, the runtime is found)
+            ("none", [], False),
+            ("the user's runtime", [("user", STABLE_CLIENT, "120.0.2210.91", True)], True),
+            ("the machine's Beta", [("machine", BETA_CLIENT, "121.0.2277.83", True)], True),
+            ("older than 86.0.616.0", [("user", STABLE_CLIENT, "85.0.564.40", True)], False),
+            ("a folder without the runtime library",
+             [("machine", STABLE_CLIENT, "122.0.2365.52", False)], False),
+            ("not a version", [("user", STABLE_CLIENT, "122.0.2365", True)], False),
+        ]
+        for name, runtimes, found in cases:
+            with self.subTest(name):
+                self.setUp()
+                for runtime in runtimes:
+                    self.register_runtime(*runtime)
+                notice = RUNTIME_NOTICE if not found else []
+                # Nothing stands in for Corvane.exe's first start at the end.
+                untick = ["click", "Run Corvane"] if found else []
+                reports = self.wizard(
+                    wine_test.windows_path(self.installer),
+                    THROUGH_THE_INSTALL + notice + ["wait", "Completing", "texts"] + untick +
+                    ["click", "Finish"])
+                self.assertEqual(self.step(reports, "exit")["code"], 0, reports)
+                boxes = [r for r in reports if r["step"] == "messagebox"]
+                if found:
+                    self.assertEqual(boxes, [])
+                else:
+                    self.assertEqual((boxes[0]["caption"], boxes[0]["text"], boxes[0]["buttons"]),
+                                     ("Corvane", self.missing_runtime_text, ["OK"]))
+                run_box = [t for t in self.step(reports, "texts")["texts"]
+                           if t["text"] == "Run Corvane"]
+                self.assertEqual(run_box, [{"text": "Run Corvane", "checked": found}])
+                self.assertTrue(os.path.isfile(os.path.join(self.folder, "Corvane.exe")))
+                self.doCleanups()
+
+    def test_the_install_asks_to_close_a_running_corvane(self):
+        self.install()
+        self.store_settings()
+        exe = os.path.join(self.folder, "Corvane.exe")
+        os.utime(exe, (946684800, 946684800))  # 2000-01-01: the earlier copy
+        probe, box, release = self.running(exe)
+        self.assertIn('"found":true', box)
+        closed = tempfile.mktemp(prefix="closed-", dir=SESSION.folder)
+
+        def close_corvane():
+            self.assertIn('"step":"exit","timedOut":false,"code":0',
+                          self.stop_running(probe, release))
+            with open(closed, "w"):
+                pass
+
+        try:
+            reports = self.wizard(
+                wine_test.windows_path(self.installer),
+                ["click", "Next >", "click", "Install", "messagebox",
+                 "waitfile", wine_test.windows_path(closed), "answer", "Retry"] +
+                RUNTIME_NOTICE + ["wait", "Completing", "click", "Finish"],
+                until="messagebox", then=close_corvane)
+        finally:
+            if probe.poll() is None:
+                self.stop_running(probe, release)
+        asked = self.step(reports, "messagebox")
+        self.assertEqual((asked["text"], asked["buttons"]), (PROGRAM_RUNNING_TEXT, ["Retry", "Cancel"]))
+        self.assertEqual(self.step(reports, "exit")["code"], 0, reports)
+        self.assertNotEqual(os.path.getmtime(exe), 946684800, "replaced once Corvane ended")
+        with open(exe, "rb") as f:
+            self.assertEqual(f.read(), self.program)
+        self.assertEqual(self.settings_file(), SETTINGS)
+
+    def test_uninstall_pages_keep_or_remove_the_settings(self):
+        for tick in (False, True):
+            with self.subTest(remove_settings=tick):
+                self.setUp()
+                self.install()
+                self.store_settings()
+                folder = SESSION.windows(self.folder)
+                reports = self.wizard(
+                    f'"{folder}\\Uninstall.exe" _?={folder}',
+                    ["wait", "Also remove my settings", "texts"] +
+                    (["click", REMOVE_SETTINGS_TEXT] if tick else []) +
+                    ["click", "Uninstall", "wait", "Completed", "click", "Close"])
+                self.assertEqual(self.step(reports, "exit").get("code"), 0, reports)
+                box = [t for t in self.step(reports, "texts")["texts"]
+                       if t["text"] == REMOVE_SETTINGS_TEXT]
+                self.assertEqual(box, [{"text": REMOVE_SETTINGS_TEXT, "checked": False}])
+                # In place (_?=), the uninstaller cannot remove its own file.
+                self.assertEqual(os.listdir(self.folder), ["Uninstall.exe"])
+                self.assertFalse(os.path.lexists(self.start_menu_link))
+                self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+                self.assertEqual(self.settings_file(), None if tick else SETTINGS)
+                self.assertEqual(os.path.exists(self.data_folder), not tick)
 
     # -------------------------------------------------------------- uninstall
 
