@@ -6,13 +6,15 @@ set(installer_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJEC
 set(installer ${CMAKE_BINARY_DIR}/Corvane-${installer_version}-setup.exe)
 set(installer_settings ${CMAKE_CURRENT_BINARY_DIR}/installer_settings.nsh)
 
-# The download address is free text from the build settings; it goes into an
-# NSIS string, where $ starts a variable and " ends the string.
-if(CORVANE_WEBVIEW2_DOWNLOAD_URL MATCHES "[\r\n]")
-  message(FATAL_ERROR "CORVANE_WEBVIEW2_DOWNLOAD_URL holds a line break")
+# The download address goes into an NSIS string, where $ starts a variable,
+# " ends the string and ${ names a define; an address (RFC 3986) needs none
+# of them ($ may be written %24), so anything else is refused.
+string(REGEX MATCH "^[A-Za-z0-9:/?#@!&'()*+,;=%._~-]+$" download_url
+       "${CORVANE_WEBVIEW2_DOWNLOAD_URL}")
+if(NOT download_url)
+  message(FATAL_ERROR "CORVANE_WEBVIEW2_DOWNLOAD_URL \"${CORVANE_WEBVIEW2_DOWNLOAD_URL}\" "
+                      "holds characters an address does not need ($ as %24)")
 endif()
-string(REPLACE "$" "$$" download_url "${CORVANE_WEBVIEW2_DOWNLOAD_URL}")
-string(REPLACE "\"" "$\\\"" download_url "${download_url}")
 
 get_target_property(program_folder Corvane RUNTIME_OUTPUT_DIRECTORY)
 file(CONFIGURE OUTPUT ${installer_settings} @ONLY CONTENT [[
