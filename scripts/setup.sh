@@ -17,6 +17,7 @@ packages="
   zlib1g-dev desktop-file-utils
   fonts-wqy-microhei
   libicu-dev
+  nsis
 "
 
 missing=""

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Reads the resource directory of the built installer back: the manifest
+that keeps it from asking for elevation, its version block and its icon
+group (the program's four images).
+
+usage: installer_resources_test.py <Corvane-<version>-setup.exe> <folder with icon-<size>.png>
+"""
+
+import struct
+import sys
+import unittest
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+from exe_resources_test import ICON_SIZES, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION
+from exe_resources_test import FormatError, readPe, unpack, versionNode
+
+INSTALLER = None
+IMAGES = None
+
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+
+
+class InstallerResourcesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.machine, cls.subsystem, cls.resources = readPe(INSTALLER.read_bytes())
+
+    def only(self, typeId):
+        found = [(number, data) for t, number, _, data in self.resources if t == typeId]
+        self.assertEqual(len(found), 1, f"one resource of type {typeId}")
+        return found[0]
+
+    def icon(self, number):
+        found = [data for t, n, _, data in self.resources if (t, n) == (RT_ICON, number)]
+        self.assertEqual(len(found), 1, f"icon image {number}")
+        return found[0]
+
+    def test_x86_64_gui_program(self):
+        self.assertEqual((self.machine, self.subsystem), (0x8664, 2), "x86-64, Windows GUI")
+
+    def test_manifest_asks_for_no_elevation(self):
+        number, manifest = self.only(RT_MANIFEST)
+        self.assertEqual(number, 1, "the manifest Windows reads when it creates the process")
+        root = ElementTree.fromstring(manifest)
+        levels = [dict(e.attrib) for e in root.iter(ASM_V3 + "requestedExecutionLevel")]
+        self.assertEqual(levels, [{"level": "asInvoker", "uiAccess": "false"}])
+
+    def test_version_block_is_the_program_version(self):
+        _, block = self.only(RT_VERSION)
+        key, _, fixed, children = versionNode(block)
+        self.assertEqual(key, "VS_VERSION_INFO")
+        signature, _, fileHigh, fileLow, productHigh, productLow = struct.unpack_from("<6I", fixed)
+        self.assertEqual(hex(signature), hex(0xFEEF04BD))
+        self.assertEqual([hex(v) for v in (fileHigh, fileLow, productHigh, productLow)],
+                         [hex(0x00010001), hex(0x00010000)] * 2, "1.1.1.0")
+        stringInfo = [child for child in children if child[0] == "StringFileInfo"]
+        self.assertEqual(len(stringInfo), 1)
+        tables = stringInfo[0][3]
+        self.assertEqual(len(tables), 1)
+        self.assertTrue(tables[0][0].startswith("0409"), "English (United States)")
+        strings = {name: value.decode("utf-16-le") for name, _, value, _ in tables[0][3]}
+        for name, expected in [("ProductName", "Corvane"), ("FileVersion", "1.1.1"),
+                               ("ProductVersion", "1.1.1"), ("CompanyName", "Corvane")]:
+            with self.subTest(key=name):
+                self.assertEqual(strings.get(name), expected + "\0")
+
+    def test_icon_group_holds_the_program_images(self):
+        _, group = self.only(RT_GROUP_ICON)
+        self.assertEqual(unpack("<HHH", group, 0), (0, 1, len(ICON_SIZES)), "reserved, type icon, count")
+        for index, size in enumerate(ICON_SIZES):
+            with self.subTest(size=size):
+                width, height, _, _, _, bits, length, number = unpack("<BBBBHHIH", group, 6 + 14 * index)
+                dimension = 0 if size == 256 else size
+                self.assertEqual((width, height, bits), (dimension, dimension, 32))
+                image = self.icon(number)
+                self.assertEqual(len(image), length)
+                self.assertEqual(image, (IMAGES / f"icon-{size}.png").read_bytes())
+
+
+def main():
+    global INSTALLER, IMAGES
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    INSTALLER, IMAGES = Path(sys.argv[1]), Path(sys.argv[2])
+    if not INSTALLER.is_file():
+        print(f"FAIL: {INSTALLER} does not exist; build it first with "
+              "`cmake --preset windows && cmake --build --preset windows`", file=sys.stderr)
+        return 1
+    try:
+        readPe(INSTALLER.read_bytes())
+    except FormatError as error:
+        print(f"FAIL: {INSTALLER} is not a readable PE32+ file: {error}", file=sys.stderr)
+        return 1
+    program = unittest.main(argv=[sys.argv[0]], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,579 @@
+#!/usr/bin/env python3
+"""The Windows installer (Corvane-<version>-setup.exe) under Wine.
+
+One Wine prefix and one Xvfb screen for the whole run, made for it and
+removed after it, with a home folder of its own (Wine links the prefix's
+Desktop to $HOME). Every case starts from a prefix without Corvane: no
+installation folder, shortcut, uninstall entry or data folder. The cases
+install and uninstall silently (/S), read the files, the shortcuts (parsed
+as shell link files), the uninstall entry (wine reg query) and the data
+folder back, and start the installed Corvane.exe through probe.exe.
+
+    installer_test.py --build BUILD_WINDOWS --source SOURCE_DIR [TEST_NAME...]
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wine_test  # noqa: E402  (its Wine session and CMake cache reader)
+
+ARGS = None
+SESSION = None
+
+UNINSTALL_KEY = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane"
+EXIT_PROGRAM_RUNNING = 32  # ERROR_SHARING_VIOLATION
+SETTINGS = '{\n  "server": "https://corvane.example"\n}'
+STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+BETA_CLIENT = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+PROGRAM_RUNNING_TEXT = ("Corvane 正在运行。请关闭它，然后点击“重试”。\n\n"
+                        "Corvane is running. Close it, then click Retry.")
+REMOVE_SETTINGS_TEXT = ("同时删除我的设置（服务器地址和浏览器数据） / "
+                        "Also remove my settings (the server address and browser data)")
+# The wizard's own pages, in English under this Wine; the page after the
+# installation's progress follows by itself.
+THROUGH_THE_INSTALL = ["click", "Next >", "click", "Install"]
+RUNTIME_NOTICE = ["wait", "WebView2 Runtime is required", "messagebox", "answer", "OK"]
+
+
+class InstallerSession(wine_test.WineSession):
+    """The shared Wine session, with a home folder inside the run's folder."""
+
+    def start(self):
+        home = os.path.join(self.folder, "home")
+        os.makedirs(home)
+        saved = dict(os.environ)
+        os.environ["HOME"] = home
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DESKTOP_DIR"):
+            os.environ.pop(name, None)
+        try:
+            super().start()
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+        # No menu entries for the shortcuts in the home folder either.
+        self.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        self.env["HOME"] = home
+        self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
+        users = [name for name in os.listdir(os.path.join(self.drive_c, "users"))
+                 if name != "Public"]
+        assert len(users) == 1, users
+        self.user = users[0]
+        profile = os.path.join(self.drive_c, "users", self.user)
+        self.local_appdata = os.path.join(profile, "AppData", "Local")
+        self.appdata = os.path.join(profile, "AppData", "Roaming")
+        self.start_menu = os.path.join(self.appdata, "Microsoft", "Windows", "Start Menu",
+                                       "Programs")
+        self.desktop = os.path.join(profile, "Desktop")
+
+    def windows(self, path):
+        """C:\\... for a path inside drive_c."""
+        relative = os.path.relpath(path, self.drive_c)
+        assert not relative.startswith(".."), path
+        return "C:\\" + relative.replace("/", "\\")
+
+    def unix(self, path):
+        assert path[:3].upper() == "C:\\", path
+        return os.path.join(self.drive_c, *path[3:].split("\\"))
+
+    def wine(self, *command, timeout=120):
+        return subprocess.run(["wine", *command], env=self.env, capture_output=True,
+                              timeout=timeout)
+
+    def registry_values(self, key):
+        """{name: (type, data)} of one key, None when it does not exist.
+        Exported, since reg query prints in the console's code page."""
+        exported = os.path.join(self.folder, "exported.reg")
+        if os.path.exists(exported):
+            os.remove(exported)
+        run = self.wine("reg", "export", key, wine_test.windows_path(exported), "/y",
+                        timeout=60)
+        if run.returncode != 0:
+            return None
+        with open(exported, encoding="utf-16") as f:
+            lines = f.read().splitlines()
+        values = {}
+        for line in lines:
+            text = re.fullmatch(r'"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"', line)
+            number = re.fullmatch(r'"((?:[^"\\]|\\.)*)"=dword:([0-9a-f]{8})', line)
+            if text:
+                values[unescape(text.group(1))] = ("REG_SZ", unescape(text.group(2)))
+            elif number:
+                values[unescape(number.group(1))] = ("REG_DWORD", int(number.group(2), 16))
+            elif line.startswith('"'):
+                raise AssertionError(f"a value of another type: {line}")
+        return values
+
+
+def unescape(text):
+    return re.sub(r"\\(.)", r"\1", text)
+
+
+# ------------------------------------------------------------------ shell links
+
+
+def shell_link(path):
+    """The target and working folder of a .lnk file (MS-SHLLINK): the local
+    base path of its LinkInfo and its WORKING_DIR string."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header_size, = struct.unpack_from("<I", data, 0)
+    assert header_size == 0x4C, "not a shell link"
+    flags, = struct.unpack_from("<I", data, 0x14)
+    has_id_list, has_link_info, is_unicode = flags & 1, flags & 2, flags & 0x80
+    offset = 0x4C
+    if has_id_list:
+        id_list_size, = struct.unpack_from("<H", data, offset)
+        offset += 2 + id_list_size
+    target = None
+    if has_link_info:
+        info = offset
+        size, info_header, info_flags, _, base_offset = struct.unpack_from("<5I", data, info)
+        if info_flags & 1:  # VolumeIDAndLocalBasePath
+            if info_header >= 0x24:
+                unicode_offset, = struct.unpack_from("<I", data, info + 0x1C)
+                end = data.index(b"\0\0", info + unicode_offset)
+                end += (end - info - unicode_offset) % 2
+                target = data[info + unicode_offset:end].decode("utf-16-le")
+            else:
+                end = data.index(b"\0", info + base_offset)
+                target = data[info + base_offset:end].decode("latin-1")
+        offset += size
+    strings = {}
+    for bit, name in ((4, "name"), (8, "relative path"), (0x10, "working folder"),
+                      (0x20, "arguments"), (0x40, "icon")):
+        if flags & bit:
+            count, = struct.unpack_from("<H", data, offset)
+            width = 2 if is_unicode else 1
+            text = data[offset + 2:offset + 2 + count * width]
+            # Wine counts the terminating zero as well; Windows does not.
+            strings[name] = text.decode("utf-16-le" if is_unicode else "latin-1").rstrip("\0")
+            offset += 2 + count * width
+    return target, strings.get("working folder"), strings.get("arguments", "")
+
+
+# ------------------------------------------------------------------ the cases
+
+
+class InstallerUnderWineTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = os.path.join(ARGS.build, "Corvane.exe")
+        version = wine_test.cache_value(ARGS.build, "CMAKE_PROJECT_VERSION")
+        cls.version = ".".join(version.split(".")[:3])
+        cls.installer = os.path.join(ARGS.build, f"Corvane-{cls.version}-setup.exe")
+        cls.probe = os.path.join(ARGS.build, "tests", "wine", "probe.exe")
+        cls.wizard_probe = os.path.join(ARGS.build, "tests", "wine", "installer_probe.exe")
+        for path in (cls.exe, cls.installer, cls.probe, cls.wizard_probe):
+            if not os.path.isfile(path):
+                raise AssertionError(f"{path} is missing: run `make build-windows`")
+        with open(cls.exe, "rb") as f:
+            cls.program = f.read()
+        download_url = wine_test.cache_value(ARGS.build, "CORVANE_WEBVIEW2_DOWNLOAD_URL")
+        cls.missing_runtime_text = ("需要 Microsoft Edge WebView2 运行时。\n"
+                                    f"请从 {download_url} 下载安装后再打开。\n"
+                                    "\n"
+                                    "Microsoft Edge WebView2 Runtime is required.")
+        global SESSION
+        SESSION = InstallerSession()
+        try:
+            SESSION.start()
+        except BaseException:
+            SESSION.stop()
+            raise
+        cls.folder = os.path.join(SESSION.local_appdata, "Programs", "Corvane")
+        cls.data_folder = os.path.join(SESSION.appdata, "CorvaneApp")
+        cls.start_menu_link = os.path.join(SESSION.start_menu, "Corvane.lnk")
+        cls.desktop_link = os.path.join(SESSION.desktop, "Corvane.lnk")
+        cls.other_folder = os.path.join(SESSION.drive_c, "Corvane é folder")
+
+    @classmethod
+    def tearDownClass(cls):
+        SESSION.stop()
+
+    def setUp(self):
+        """No installation, no shortcut, no uninstall entry, no data folder."""
+        for folder in (self.folder, self.data_folder, self.other_folder):
+            shutil.rmtree(folder, ignore_errors=True)
+        for link in (self.start_menu_link, self.desktop_link):
+            if os.path.lexists(link):
+                os.remove(link)
+        SESSION.wine("reg", "delete", UNINSTALL_KEY, "/f", timeout=60)
+        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+
+    # -------------------------------------------------------------- steps
+
+    def install(self, *options, expect=0):
+        # /D= takes the rest of the command line, unquoted even with spaces;
+        # wine would quote an argument with spaces, cmd passes the line as is.
+        line = " ".join([wine_test.windows_path(self.installer), "/S", *options])
+        run = SESSION.wine("cmd", "/c", line)
+        self.assertEqual(run.returncode, expect, f"installer {options}: {run.stderr[-2000:]!r}")
+
+    def store_settings(self):
+        os.makedirs(os.path.join(self.data_folder, "webview"), exist_ok=True)
+        with open(os.path.join(self.data_folder, "config.json"), "w", encoding="utf-8") as f:
+            f.write(SETTINGS)
+        with open(os.path.join(self.data_folder, "webview", "Local State"), "w") as f:
+            f.write("{}")
+
+    def settings_file(self):
+        path = os.path.join(self.data_folder, "config.json")
+        if not os.path.exists(path):
+            return None
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def uninstall(self, *options, folder=None):
+        """Runs the entry's quiet uninstall command and waits for its end:
+        the uninstaller runs on from a copy of itself and removes its own
+        file last but for the folder."""
+        folder = folder or self.folder
+        values = SESSION.registry_values(UNINSTALL_KEY)
+        self.assertIsNotNone(values, "no uninstall entry")
+        kind, command = values["QuietUninstallString"]
+        match = re.fullmatch(r'"([^"]+)" (/S)', command)
+        self.assertIsNotNone(match, command)
+        run = SESSION.wine(SESSION.unix(match.group(1)), match.group(2), *options)
+        self.assertEqual(run.returncode, 0)
+        uninstaller = os.path.join(folder, "Uninstall.exe")
+        deadline = time.monotonic() + 60
+        while os.path.exists(uninstaller) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(os.path.exists(uninstaller), "the uninstaller did not finish")
+
+    def running(self, exe):
+        """Starts exe (it shows the missing-runtime box and waits there);
+        returns the probe, its first report and the file that lets it go."""
+        release = tempfile.mktemp(prefix="release-", dir=SESSION.folder)
+        probe = subprocess.Popen(
+            ["wine", self.probe, "--exe", SESSION.windows(exe) if exe.startswith(SESSION.drive_c)
+             else wine_test.windows_path(exe), "--timeout", "60000",
+             "messagebox", "waitfile", wine_test.windows_path(release), "ok"],
+            env=SESSION.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        box = probe.stdout.readline()
+        return probe, box, release
+
+    def stop_running(self, probe, release):
+        with open(release, "w"):
+            pass
+        output, _ = probe.communicate(timeout=90)
+        return output
+
+    def wizard(self, command_line, steps, until=None, then=None):
+        """Runs the installer or uninstaller with its pages, through the
+        probe's steps; `then` runs once the step `until` has reported.
+        Returns the steps' reports."""
+        probe = subprocess.Popen(["wine", self.wizard_probe, "--run", command_line,
+                                  "--timeout", "30000", *steps],
+                                 env=SESSION.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
+        lines = []
+        try:
+            if until is not None:
+                for line in probe.stdout:
+                    lines.append(line)
+                    if line.startswith("{") and json.loads(line)["step"] == until:
+                        break
+                then()
+        finally:
+            rest, _ = probe.communicate(timeout=240)
+        lines += rest.splitlines()
+        reports = [json.loads(line) for line in lines if line.startswith("{")]
+        for report in reports:
+            self.assertNotEqual(report.get("found"), False, reports)
+            self.assertNotEqual(report.get("clicked"), False, reports)
+            self.assertNotIn("error", report, reports)
+        return reports
+
+    def step(self, reports, name):
+        found = [report for report in reports if report["step"] == name]
+        self.assertTrue(found, f"no {name} step in {reports}")
+        return found[0]
+
+    def register_runtime(self, root, client, version, with_dll=True):
+        """A runtime folder as Edge Update records it, the test double in it."""
+        folder = os.path.join(tempfile.mkdtemp(prefix="runtime-", dir=SESSION.folder), version)
+        os.makedirs(os.path.join(folder, "EBWebView", "x64"))
+        if with_dll:
+            shutil.copy(os.path.join(ARGS.build, "tests", "wine", "webview2_double.dll"),
+                        os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+        key = ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node" if root == "machine"
+               else "HKEY_CURRENT_USER\\Software") + "\\Microsoft\\EdgeUpdate\\ClientState\\" + client
+        SESSION.import_registry(f"[{key}]\r\n\"EBWebView\"={json.dumps(wine_test.windows_path(folder))}\r\n\r\n")
+        self.addCleanup(SESSION.import_registry, f"[-{key}]\r\n\r\n")
+
+    # -------------------------------------------------------------- install
+
+    def test_silent_install_puts_program_shortcut_and_uninstall_entry_in_place(self):
+        self.install()
+        exe = os.path.join(self.folder, "Corvane.exe")
+        with open(exe, "rb") as f:
+            self.assertEqual(f.read(), self.program, "the built Corvane.exe, unchanged")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["Corvane.exe", "Uninstall.exe"])
+
+        target, working_folder, arguments = shell_link(self.start_menu_link)
+        self.assertEqual(target, SESSION.windows(exe))
+        self.assertEqual(working_folder, SESSION.windows(self.folder))
+        self.assertEqual(arguments, "")
+        self.assertFalse(os.path.lexists(self.desktop_link), "a desktop shortcut only when asked")
+
+        folder = SESSION.windows(self.folder)
+        size = sum(os.path.getsize(os.path.join(self.folder, name))
+                   for name in os.listdir(self.folder))
+        self.assertEqual(SESSION.registry_values(UNINSTALL_KEY), {
+            "DisplayName": ("REG_SZ", "Corvane"),
+            "DisplayVersion": ("REG_SZ", self.version),
+            "Publisher": ("REG_SZ", "Corvane"),
+            "DisplayIcon": ("REG_SZ", folder + "\\Corvane.exe,0"),
+            "InstallLocation": ("REG_SZ", folder),
+            "UninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe"'),
+            "QuietUninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" /S'),
+            "EstimatedSize": ("REG_DWORD", (size + 1023) // 1024),
+            "NoModify": ("REG_DWORD", 1),
+            "NoRepair": ("REG_DWORD", 1),
+        })
+
+    def test_desktop_shortcut_and_another_folder_on_request(self):
+        cases = [
+            # (options, installation folder, desktop shortcut)
+            (["/DESKTOPSHORTCUT"], self.folder, True),
+            (["/D=" + SESSION.windows(self.other_folder)], self.other_folder, False),
+        ]
+        for options, folder, desktop in cases:
+            with self.subTest(options=options):
+                self.setUp()
+                self.install(*options)
+                exe = SESSION.windows(os.path.join(folder, "Corvane.exe"))
+                self.assertTrue(os.path.isfile(os.path.join(folder, "Corvane.exe")))
+                self.assertEqual(shell_link(self.start_menu_link)[0], exe)
+                if desktop:
+                    self.assertEqual(shell_link(self.desktop_link)[:2],
+                                     (exe, SESSION.windows(folder)))
+                else:
+                    self.assertFalse(os.path.lexists(self.desktop_link))
+                values = SESSION.registry_values(UNINSTALL_KEY)
+                self.assertEqual(values["InstallLocation"], ("REG_SZ", SESSION.windows(folder)))
+                self.uninstall(folder=folder)
+                self.assertFalse(os.path.exists(folder))
+                self.assertFalse(os.path.lexists(self.desktop_link))
+                self.assertFalse(os.path.lexists(self.start_menu_link))
+
+    def test_installed_program_starts_and_asks_for_the_runtime(self):
+        self.install()
+        probe, box, release = self.running(os.path.join(self.folder, "Corvane.exe"))
+        output = self.stop_running(probe, release)
+        box = json.loads(box)
+        self.assertTrue(box["found"], box)
+        self.assertEqual((box["caption"], box["text"]), ("Corvane", self.missing_runtime_text))
+        self.assertIn('"step":"exit","timedOut":false,"code":0', output)
+        self.assertTrue(os.path.isdir(self.data_folder), "the program made its data folder")
+
+    def test_install_over_an_older_installation_replaces_the_program_and_keeps_the_data(self):
+        self.install()
+        self.store_settings()
+        # What an older version left: another program and its version.
+        with open(os.path.join(self.folder, "Corvane.exe"), "wb") as f:
+            f.write(b"MZ older Corvane")
+        SESSION.wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "1.0.0", "/f")
+        self.install()
+        with open(os.path.join(self.folder, "Corvane.exe"), "rb") as f:
+            self.assertEqual(f.read(), self.program)
+        self.assertEqual(SESSION.registry_values(UNINSTALL_KEY)["DisplayVersion"],
+                         ("REG_SZ", self.version))
+        self.assertEqual(self.settings_file(), SETTINGS)
+        self.assertTrue(os.path.exists(os.path.join(self.data_folder, "webview", "Local State")))
+        self.assertEqual(sorted(os.listdir(self.folder)), ["Corvane.exe", "Uninstall.exe"])
+
+    def test_an_installation_goes_where_the_earlier_one_is(self):
+        self.install("/D=" + SESSION.windows(self.other_folder))
+        self.install()
+        self.assertTrue(os.path.isfile(os.path.join(self.other_folder, "Corvane.exe")))
+        self.assertFalse(os.path.exists(self.folder))
+
+    def test_the_end_of_the_install_says_when_the_runtime_is_missing(self):
+        cases = [
+            # (registered runtimes, the runtime is found)
+            ("none", [], False),
+            ("the user's runtime", [("user", STABLE_CLIENT, "120.0.2210.91", True)], True),
+            ("the machine's Beta", [("machine", BETA_CLIENT, "121.0.2277.83", True)], True),
+            ("older than 86.0.616.0", [("user", STABLE_CLIENT, "85.0.564.40", True)], False),
+            ("a folder without the runtime library",
+             [("machine", STABLE_CLIENT, "122.0.2365.52", False)], False),
+            ("not a version", [("user", STABLE_CLIENT, "122.0.2365", True)], False),
+        ]
+        for name, runtimes, found in cases:
+            with self.subTest(name):
+                self.setUp()
+                for runtime in runtimes:
+                    self.register_runtime(*runtime)
+                notice = RUNTIME_NOTICE if not found else []
+                # Nothing stands in for Corvane.exe's first start at the end.
+                untick = ["click", "Run Corvane"] if found else []
+                reports = self.wizard(
+                    wine_test.windows_path(self.installer),
+                    THROUGH_THE_INSTALL + notice + ["wait", "Completing", "texts"] + untick +
+                    ["click", "Finish"])
+                self.assertEqual(self.step(reports, "exit")["code"], 0, reports)
+                boxes = [r for r in reports if r["step"] == "messagebox"]
+                if found:
+                    self.assertEqual(boxes, [])
+                else:
+                    self.assertEqual((boxes[0]["caption"], boxes[0]["text"], boxes[0]["buttons"]),
+                                     ("Corvane", self.missing_runtime_text, ["OK"]))
+                run_box = [t for t in self.step(reports, "texts")["texts"]
+                           if t["text"] == "Run Corvane"]
+                self.assertEqual(run_box, [{"text": "Run Corvane", "checked": found}])
+                self.assertTrue(os.path.isfile(os.path.join(self.folder, "Corvane.exe")))
+                self.doCleanups()
+
+    def test_the_install_asks_to_close_a_running_corvane(self):
+        self.install()
+        self.store_settings()
+        exe = os.path.join(self.folder, "Corvane.exe")
+        os.utime(exe, (946684800, 946684800))  # 2000-01-01: the earlier copy
+        probe, box, release = self.running(exe)
+        self.assertIn('"found":true', box)
+        closed = tempfile.mktemp(prefix="closed-", dir=SESSION.folder)
+
+        def close_corvane():
+            self.assertIn('"step":"exit","timedOut":false,"code":0',
+                          self.stop_running(probe, release))
+            with open(closed, "w"):
+                pass
+
+        try:
+            reports = self.wizard(
+                wine_test.windows_path(self.installer),
+                ["click", "Next >", "click", "Install", "messagebox",
+                 "waitfile", wine_test.windows_path(closed), "answer", "Retry"] +
+                RUNTIME_NOTICE + ["wait", "Completing", "click", "Finish"],
+                until="messagebox", then=close_corvane)
+        finally:
+            if probe.poll() is None:
+                self.stop_running(probe, release)
+        asked = self.step(reports, "messagebox")
+        self.assertEqual((asked["text"], asked["buttons"]), (PROGRAM_RUNNING_TEXT, ["Retry", "Cancel"]))
+        self.assertEqual(self.step(reports, "exit")["code"], 0, reports)
+        self.assertNotEqual(os.path.getmtime(exe), 946684800, "replaced once Corvane ended")
+        with open(exe, "rb") as f:
+            self.assertEqual(f.read(), self.program)
+        self.assertEqual(self.settings_file(), SETTINGS)
+
+    def test_uninstall_pages_keep_or_remove_the_settings(self):
+        for tick in (False, True):
+            with self.subTest(remove_settings=tick):
+                self.setUp()
+                self.install()
+                self.store_settings()
+                folder = SESSION.windows(self.folder)
+                reports = self.wizard(
+                    f'"{folder}\\Uninstall.exe" _?={folder}',
+                    ["wait", "Also remove my settings", "texts"] +
+                    (["click", REMOVE_SETTINGS_TEXT] if tick else []) +
+                    ["click", "Uninstall", "wait", "Completed", "click", "Close"])
+                self.assertEqual(self.step(reports, "exit").get("code"), 0, reports)
+                box = [t for t in self.step(reports, "texts")["texts"]
+                       if t["text"] == REMOVE_SETTINGS_TEXT]
+                self.assertEqual(box, [{"text": REMOVE_SETTINGS_TEXT, "checked": False}])
+                # In place (_?=), the uninstaller cannot remove its own file.
+                self.assertEqual(os.listdir(self.folder), ["Uninstall.exe"])
+                self.assertFalse(os.path.lexists(self.start_menu_link))
+                self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+                self.assertEqual(self.settings_file(), None if tick else SETTINGS)
+                self.assertEqual(os.path.exists(self.data_folder), not tick)
+
+    # -------------------------------------------------------------- uninstall
+
+    def test_silent_uninstall_removes_everything_but_the_data(self):
+        self.install("/DESKTOPSHORTCUT")
+        self.store_settings()
+        self.uninstall()
+        self.assertFalse(os.path.exists(self.folder))
+        self.assertTrue(os.path.isdir(os.path.dirname(self.folder)), "Programs stays")
+        self.assertFalse(os.path.lexists(self.start_menu_link))
+        self.assertFalse(os.path.lexists(self.desktop_link))
+        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+        self.assertEqual(self.settings_file(), SETTINGS)
+        self.assertTrue(os.path.exists(os.path.join(self.data_folder, "webview", "Local State")))
+
+    def test_uninstall_with_remove_settings_removes_the_data_folder(self):
+        self.install()
+        self.store_settings()
+        self.uninstall("/REMOVESETTINGS")
+        self.assertFalse(os.path.exists(self.folder))
+        self.assertFalse(os.path.exists(self.data_folder))
+        self.assertTrue(os.path.isdir(SESSION.appdata))
+        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+
+    def test_uninstall_leaves_other_files_in_a_chosen_folder(self):
+        os.makedirs(self.other_folder)
+        keep = os.path.join(self.other_folder, "notes.txt")
+        with open(keep, "w") as f:
+            f.write("mine")
+        self.install("/D=" + SESSION.windows(self.other_folder))
+        self.uninstall(folder=self.other_folder)
+        self.assertEqual(os.listdir(self.other_folder), ["notes.txt"])
+        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+
+    # -------------------------------------------------------------- running program
+
+    def test_a_running_corvane_stops_silent_install_and_uninstall(self):
+        self.install()
+        self.store_settings()
+        exe = os.path.join(self.folder, "Corvane.exe")
+        probe, box, release = self.running(exe)
+        try:
+            self.assertIn('"found":true', box)
+            uninstaller = os.path.join(self.folder, "Uninstall.exe")
+            mtime = os.path.getmtime(exe)
+            self.install(expect=EXIT_PROGRAM_RUNNING)
+            self.assertEqual(os.path.getmtime(exe), mtime, "the running program stays")
+            # In place (_?=), so the exit code is the uninstaller's own.
+            run = SESSION.wine(uninstaller, "/S", "_?=" + SESSION.windows(self.folder))
+            self.assertEqual(run.returncode, EXIT_PROGRAM_RUNNING)
+            self.assertEqual(sorted(os.listdir(self.folder)), ["Corvane.exe", "Uninstall.exe"])
+            self.assertTrue(os.path.lexists(self.start_menu_link))
+            self.assertIsNotNone(SESSION.registry_values(UNINSTALL_KEY))
+        finally:
+            output = self.stop_running(probe, release)
+        self.assertIn('"step":"exit","timedOut":false,"code":0', output)
+        self.assertEqual(self.settings_file(), SETTINGS)
+        with open(exe, "wb") as f:
+            f.write(b"MZ older Corvane")
+        self.install()
+        with open(exe, "rb") as f:
+            self.assertEqual(f.read(), self.program, "installed once Corvane has ended")
+
+    def test_a_corvane_running_from_elsewhere_does_not_stop_the_install(self):
+        self.install()
+        elsewhere = tempfile.mkdtemp(prefix="portable-", dir=SESSION.folder)
+        shutil.copy(self.exe, elsewhere)
+        probe, box, release = self.running(os.path.join(elsewhere, "Corvane.exe"))
+        try:
+            self.assertIn('"found":true', box)
+            self.install()
+        finally:
+            self.stop_running(probe, release)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="build folder of the windows preset")
+    parser.add_argument("--source", required=True, help="source folder")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
