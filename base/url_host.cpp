@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/platform.h"
 #include "base/utf.h"
 
@@ -22,8 +23,6 @@ int hexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::vector<std::string_view> splitOnDots(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -256,9 +255,7 @@ bool isForbiddenDomainCharacter(char c) {
 // letter case; the rest goes through the platform's UTS #46 conversion.
 std::pair<std::string, bool> domainToAsciiForUrl(std::string_view domain) {
   if (isAscii(domain) && !hasAceLabel(domain)) {
-    std::string lower(domain);
-    for (char& c : lower) c = asciiLower(c);
-    return {lower, true};
+    return {asciiLower(domain), true};
   }
   auto [ascii, converted] = domainToAscii(domain);
   if (!converted || ascii.empty() || !isAscii(ascii)) return refused;

@@ -67,8 +67,6 @@ UNSANDBOXED = "unsandboxed"
 STARTED = PROGRAMS + (BARE, UNSANDBOXED)
 SECTIONS = ("start", "bridge", "wine", "size", "scaling")
 
-# The test double loader completes each asynchronous step from a timer of this period.
-DOUBLE_TICK_MS = 10
 CHROMIUM_FLAGS = ["--no-sandbox", "--disable-background-networking", "--disable-component-update",
                   "--disable-sync", "--no-first-run", "--disable-quic"]
 
@@ -954,9 +952,9 @@ def figures_markdown(results):
             nav, window = median_of(wine, "navigate"), median_of(wine, "window")
             if nav and window:
                 lines += ["", "Corvane.exe's own time to its first navigation, less what Wine takes "
-                          "to start a program and show its window: **%.0f ms**, of which %d ms are "
-                          "the double's own: it completes the environment and the controller each "
-                          "from a %d ms timer." % (nav - window, 2 * DOUBLE_TICK_MS, DOUBLE_TICK_MS)]
+                          "to start a program and show its window: **%.0f ms**, the double's "
+                          "completions (each posted to its own window, as the runtime's come "
+                          "later) included." % (nav - window)]
             lines.append("")
     size = results.get("size")
     if size:

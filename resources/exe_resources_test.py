@@ -309,23 +309,32 @@ class ExeResourcesTest(unittest.TestCase):
         self.assertEqual(len(found), len(MANIFEST), "no other elements")
 
 
-def main():
-    global EXE, IMAGES
+def run_pe_suite(usage, take_paths):
+    """The command line of a suite on one PE file: FILE IMAGES_FOLDER. The
+    calling script's tests run once the file reads as PE32+."""
     if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
-    EXE, IMAGES = Path(sys.argv[1]), Path(sys.argv[2])
-    if not EXE.is_file():
-        print(f"FAIL: {EXE} does not exist; build it first with "
+    file, images = Path(sys.argv[1]), Path(sys.argv[2])
+    if not file.is_file():
+        print(f"FAIL: {file} does not exist; build it first with "
               "`cmake --preset windows && cmake --build --preset windows`", file=sys.stderr)
         return 1
     try:
-        readPe(EXE.read_bytes())
+        readPe(file.read_bytes())
     except FormatError as error:
-        print(f"FAIL: {EXE} is not a readable PE32+ file: {error}", file=sys.stderr)
+        print(f"FAIL: {file} is not a readable PE32+ file: {error}", file=sys.stderr)
         return 1
-    program = unittest.main(argv=[sys.argv[0]], exit=False, verbosity=2)
+    take_paths(file, images)
+    program = unittest.main(module="__main__", argv=[sys.argv[0]], exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
+
+
+def main():
+    def take_paths(file, images):
+        global EXE, IMAGES
+        EXE, IMAGES = file, images
+    return run_pe_suite(__doc__, take_paths)
 
 
 if __name__ == "__main__":

@@ -10,10 +10,9 @@ import struct
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
-from pathlib import Path
 
 from exe_resources_test import ICON_SIZES, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION
-from exe_resources_test import FormatError, readPe, unpack, versionNode
+from exe_resources_test import readPe, run_pe_suite, unpack, versionNode
 
 INSTALLER = None
 IMAGES = None
@@ -79,22 +78,10 @@ class InstallerResourcesTest(unittest.TestCase):
 
 
 def main():
-    global INSTALLER, IMAGES
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    INSTALLER, IMAGES = Path(sys.argv[1]), Path(sys.argv[2])
-    if not INSTALLER.is_file():
-        print(f"FAIL: {INSTALLER} does not exist; build it first with "
-              "`cmake --preset windows && cmake --build --preset windows`", file=sys.stderr)
-        return 1
-    try:
-        readPe(INSTALLER.read_bytes())
-    except FormatError as error:
-        print(f"FAIL: {INSTALLER} is not a readable PE32+ file: {error}", file=sys.stderr)
-        return 1
-    program = unittest.main(argv=[sys.argv[0]], exit=False, verbosity=2)
-    return 0 if program.result.wasSuccessful() else 1
+    def take_paths(file, images):
+        global INSTALLER, IMAGES
+        INSTALLER, IMAGES = file, images
+    return run_pe_suite(__doc__, take_paths)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/ascii.h"
 #include "base/utf.h"
 
 // Every step below is a single forward or backward scan, so the cost stays linear in the
@@ -127,16 +128,6 @@ bool appendPath(std::string& out, std::string_view path) {
     copied = i + 3;
   }
   out.append(path.substr(copied));
-  return true;
-}
-
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerPrefix[i]) return false;
-  }
   return true;
 }
 

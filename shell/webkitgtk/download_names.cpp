@@ -1,5 +1,6 @@
 #include "shell/webkitgtk/download_names.h"
 
+#include "base/ascii.h"
 #include "base/paths.h"
 #include "base/utf.h"
 #include "shell/webkitgtk/display_text.h"
@@ -31,19 +32,8 @@ bool reordersText(char32_t c) {
          (c >= 0x2066 && c <= 0x2069);
 }
 
-// Header tokens and extensions compare in ASCII case only.
-bool equalsAsciiLower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 bool endsWithTar(std::string_view stem) {
-  return stem.size() > 4 && equalsAsciiLower(stem.substr(stem.size() - 4), ".tar");
+  return stem.size() > 4 && equalsIgnoringAsciiCase(stem.substr(stem.size() - 4), ".tar");
 }
 
 }  // namespace
@@ -106,5 +96,5 @@ bool isAttachmentDisposition(std::string_view header) {
   if (start == std::string_view::npos) return false;
   std::size_t end = header.find_first_of(" \t;", start);
   std::string_view type = header.substr(start, end == std::string_view::npos ? end : end - start);
-  return equalsAsciiLower(type, "attachment");
+  return equalsIgnoringAsciiCase(type, "attachment");
 }

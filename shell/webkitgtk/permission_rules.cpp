@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/ascii.h"
 #include "base/utf.h"
 #include "shell/webkitgtk/display_text.h"
 
@@ -70,14 +71,6 @@ std::string withDetail(std::string phrase, const std::string& detail) {
 bool isCameraAndMicrophone(const std::vector<permissionKind>& kinds) {
   return kinds.size() == 2 && std::count(kinds.begin(), kinds.end(), permissionKind::camera) == 1 &&
          std::count(kinds.begin(), kinds.end(), permissionKind::microphone) == 1;
-}
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = lowerAscii(c);
-  return lower;
 }
 
 bool isSchemeChar(char c, bool first) {
@@ -148,7 +141,7 @@ std::string originOfUrl(std::string_view url) {
   for (std::size_t i = 0; i < colon; ++i) {
     if (!isSchemeChar(url[i], i == 0)) return std::string();
   }
-  std::string scheme = lowerAscii(url.substr(0, colon));
+  std::string scheme = asciiLower(url.substr(0, colon));
   std::string_view rest = url.substr(colon + 1);
   if (scheme == "blob") return originOfUrl(rest);
   if (rest.substr(0, 2) != "//") return std::string();
@@ -181,7 +174,7 @@ std::string originOfUrl(std::string_view url) {
   if (host.empty() || host == "[]") return std::string();
   std::optional<std::string> shownPort = portText(port, scheme);
   if (!shownPort) return std::string();
-  std::string origin = scheme + "://" + plainLine(lowerAscii(host));
+  std::string origin = scheme + "://" + plainLine(asciiLower(host));
   if (!shownPort->empty()) origin += ":" + *shownPort;
   return origin;
 }
@@ -225,7 +218,7 @@ std::string dialogTitle(const permissionQuestion& question) {
     if (english.empty()) {
       english = wording.EnglishName;
     } else {
-      english += " and " + lowerAscii(wording.EnglishName);
+      english += " and " + asciiLower(wording.EnglishName);
     }
   }
   return chinese + "权限 / " + english + " permission";

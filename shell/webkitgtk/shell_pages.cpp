@@ -1,5 +1,6 @@
 #include "shell/webkitgtk/shell_pages.h"
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "shell/webkitgtk/display_text.h"
 
@@ -84,16 +85,6 @@ words wordsFor(loadFailure failure) {
       break;
   }
   return {"无法打开页面 / Cannot open the page", "页面无法加载。", "The page could not be loaded."};
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
 }
 
 // At most limit bytes, never cutting a UTF-8 sequence, "…" where cut.
@@ -332,7 +323,7 @@ std::string fingerprintText(std::string_view hexDigest) {
 
 std::string plainHttpAddress(std::string_view httpsAddress) {
   constexpr std::string_view secure = "https://";
-  if (!startsWithIgnoringCase(httpsAddress, secure)) return std::string();
+  if (!startsWithIgnoringAsciiCase(httpsAddress, secure)) return std::string();
   std::string_view rest = httpsAddress.substr(secure.size());
   std::size_t end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, end);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/utf.h"
 #include "settings/normalize.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -16,16 +17,6 @@ std::size_t countEscapes(std::string_view text, char high, char low) {
       ++found;
   }
   return found;
-}
-
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerPrefix[i]) return false;
-  }
-  return true;
 }
 
 std::size_t countChar(std::string_view text, char c) {

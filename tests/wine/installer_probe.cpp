@@ -18,47 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/json_text.h"
+#include "tests/wine/probe_text.h"
 
 namespace {
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-std::string jsonString(const std::wstring& text) { return jsonText(utf8(text)); }
-
-void report(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-std::wstring windowText(HWND window) {
-  wchar_t text[4096] = L"";
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      2000, &copied);
-  return text;
-}
 
 std::wstring withoutMnemonics(std::wstring text) {
   std::wstring out;
   for (wchar_t c : text)
     if (c != L'&') out += c;
   return out;
-}
-
-std::wstring className(HWND window) {
-  wchar_t name[256] = L"";
-  GetClassNameW(window, name, 256);
-  return name;
 }
 
 // The visible top-level dialogs of the process: the wizard has no owner, a

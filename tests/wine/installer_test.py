@@ -12,7 +12,6 @@ folder back, and start the installed Corvane.exe through probe.exe.
     installer_test.py --build BUILD_WINDOWS --source SOURCE_DIR [TEST_NAME...]
 """
 
-import argparse
 import json
 import os
 import re
@@ -184,12 +183,7 @@ class InstallerUnderWineTest(unittest.TestCase):
                                     "\n"
                                     "Microsoft Edge WebView2 Runtime is required.")
         global SESSION
-        SESSION = InstallerSession()
-        try:
-            SESSION.start()
-        except BaseException:
-            SESSION.stop()
-            raise
+        SESSION = wine_test.started(InstallerSession())
         cls.folder = os.path.join(SESSION.local_appdata, "Programs", "Corvane")
         cls.data_folder = os.path.join(SESSION.appdata, "CorvaneApp")
         cls.start_menu_link = os.path.join(SESSION.start_menu, "Corvane.lnk")
@@ -568,10 +562,7 @@ class InstallerUnderWineTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="build folder of the windows preset")
-    parser.add_argument("--source", required=True, help="source folder")
-    ARGS, rest = parser.parse_known_args()
+    ARGS, rest = wine_test.suite_arguments()
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 

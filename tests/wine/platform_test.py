@@ -11,7 +11,6 @@ Windows ones), so those are checked on Linux only.
     platform_test.py --build BUILD_WINDOWS --source SOURCE_DIR [TEST_NAME...]
 """
 
-import argparse
 import json
 import os
 import subprocess
@@ -20,7 +19,7 @@ import tempfile
 import unittest
 
 import wine_test
-from wine_test import WineSession, settings_text, windows_path
+from wine_test import WineSession, settings_text, started, windows_path
 
 FILE_ATTRIBUTE_READONLY = 0x01
 FILE_ATTRIBUTE_HIDDEN = 0x02
@@ -37,12 +36,7 @@ class PlatformUnderWineTest(unittest.TestCase):
         if not os.path.isfile(cls.program):
             raise AssertionError(f"{cls.program} is missing: run `make build-windows`")
         global SESSION
-        SESSION = WineSession()
-        try:
-            SESSION.start()
-        except BaseException:
-            SESSION.stop()
-            raise
+        SESSION = started(WineSession())
 
     @classmethod
     def tearDownClass(cls):
@@ -139,10 +133,7 @@ class PlatformUnderWineTest(unittest.TestCase):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="build folder of the windows preset")
-    parser.add_argument("--source", required=True, help="source folder")
-    wine_test.ARGS, rest = parser.parse_known_args()
+    wine_test.ARGS, rest = wine_test.suite_arguments()
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 

@@ -192,6 +192,16 @@ class WineSession:
 SESSION = None
 
 
+def started(session):
+    """The session, started; stopped again when it cannot start."""
+    try:
+        session.start()
+    except BaseException:
+        session.stop()
+        raise
+    return session
+
+
 class Run:
     """What one start of Corvane.exe showed, recorded and wrote."""
 
@@ -254,12 +264,7 @@ class HostUnderWineTest(unittest.TestCase):
         cls.download_url = cache_value(ARGS.build, "CORVANE_WEBVIEW2_DOWNLOAD_URL")
         cls.default_server = cache_value(ARGS.build, "CORVANE_DEFAULT_SERVER")
         global SESSION
-        SESSION = WineSession()
-        try:
-            SESSION.start()
-        except BaseException:
-            SESSION.stop()
-            raise
+        SESSION = started(WineSession())
 
     @classmethod
     def tearDownClass(cls):
@@ -1036,12 +1041,17 @@ class HostUnderWineTest(unittest.TestCase):
                            "the browser follows the window's size")
 
 
-def main():
-    global ARGS
+def suite_arguments():
+    """The command line of every Wine suite; what is left goes to unittest."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="build folder of the windows preset")
     parser.add_argument("--source", required=True, help="source folder")
-    ARGS, rest = parser.parse_known_args()
+    return parser.parse_known_args()
+
+
+def main():
+    global ARGS
+    ARGS, rest = suite_arguments()
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 
