@@ -190,16 +190,6 @@ int wmain(int argc, wchar_t** argv) {
       report("{\"step\":" + jsonString(step) + ",\"error\":\"unknown step\"}");
     }
   }
-  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    WaitForSingleObject(process.hProcess, 5000);
-    report("{\"step\":\"exit\",\"timedOut\":true}");
-  } else {
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    report("{\"step\":\"exit\",\"timedOut\":false,\"code\":" + std::to_string(code) + "}");
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  reportExitAndClose(process, timeoutMs);
   return 0;
 }

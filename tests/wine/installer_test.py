@@ -221,11 +221,7 @@ class InstallerUnderWineTest(unittest.TestCase):
             f.write("{}")
 
     def settings_file(self):
-        path = os.path.join(self.data_folder, "config.json")
-        if not os.path.exists(path):
-            return None
-        with open(path, encoding="utf-8") as f:
-            return f.read()
+        return wine_test.settings_file_in(self.data_folder)
 
     def uninstall(self, *options, folder=None):
         """Runs the entry's quiet uninstall command and waits for its end:

@@ -1,6 +1,6 @@
 // What the suite's Win32 probes share: UTF-8 and JSON for their report
-// lines, one line per step on standard output, and a window's class and
-// text read across processes.
+// lines, one line per step on standard output, a window's class and text
+// read across processes, and the last line: how the program they ran ended.
 #pragma once
 
 #include <windows.h>
@@ -41,4 +41,20 @@ inline std::wstring windowText(HWND window) {
   SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
                       2000, &copied);
   return text;
+}
+
+// Waits for the program the probe started, kills it when it does not end in
+// time, reports its exit status (or that it timed out) and closes its handles.
+inline void reportExitAndClose(PROCESS_INFORMATION& process, DWORD timeoutMs) {
+  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);
+    report("{\"step\":\"exit\",\"timedOut\":true}");
+  } else {
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    report("{\"step\":\"exit\",\"timedOut\":false,\"code\":" + std::to_string(code) + "}");
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
 }

@@ -69,6 +69,15 @@ def settings_text(address):
     return "{\n  \"server\": " + json.dumps(address, ensure_ascii=False) + "\n}"
 
 
+def settings_file_in(data_folder):
+    """The text of config.json in the data folder; None when there is none."""
+    path = os.path.join(data_folder, "config.json")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def read_png_rgba(path):
     """The pixels of an 8-bit RGBA, non-interlaced PNG, as (r, g, b, a) rows."""
     with open(path, "rb") as f:
@@ -244,11 +253,7 @@ class Run:
         return os.path.join(self.appdata, "CorvaneApp")
 
     def settings_file(self):
-        path = os.path.join(self.data_folder, "config.json")
-        if not os.path.exists(path):
-            return None
-        with open(path, encoding="utf-8") as f:
-            return f.read()
+        return settings_file_in(self.data_folder)
 
 
 class HostUnderWineTest(unittest.TestCase):
