@@ -154,6 +154,14 @@ class ProbeServer:
             self.requests.append(request.path)
             self.lock.notify_all()
             hold = self.holds.get(path)
+        if path == "/redirect":
+            # An open redirect, as many real servers have one.
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(request.path).query)
+            request.send_response(302)
+            request.send_header("Location", query.get("to", ["/"])[0])
+            request.send_header("Content-Length", "0")
+            request.end_headers()
+            return
         parts = path.split("/")
         name = parts[2] if len(parts) > 2 and parts[1] == "e2e" else ""
         page = os.path.join(PAGES, name + ".html")

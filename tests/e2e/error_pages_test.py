@@ -340,7 +340,32 @@ class ErrorPages(e2e_test.ProgramTestCase):
         self.assertEqual(self.stored(), settings_text(offered))
         self.close(run)
 
-    def test_a_refused_certificate_shows_why_and_continues_only_after_a_second_step(self):
+    def test_the_plain_http_offer_stores_only_the_stored_address(self):
+        # A server page sends the window on to an https:// address of the
+        # server's host whose path is the server's open redirect.
+        elsewhere = self.server.foreign + "/e2e/probe/elsewhere"
+        self.server.redirects["/hop"] = "https://127.0.0.1:%d/redirect%%3Fto=%s" % (
+            self.server.port, urllib.parse.quote(elsewhere, safe=""))
+        stored = self.server.same + "/hop"
+        self.store(stored)
+        run = self.start()
+        self.wait_for_log(run, "answers plain HTTP")
+        self.wait_for_page(PLAIN_HTTP_PAGE, "the offer of http://")
+        # Enter takes the focused button, which only tries again.
+        run.key("Return")
+        wait_for(lambda: self.server.count_requests("/hop") == 2, "the stored address again")
+        self.wait_for_log(run, "answers plain HTTP", times=2)
+        self.wait_for_page(PLAIN_HTTP_PAGE, "the offer of http:// again")
+        self.assertEqual(self.stored(), settings_text(stored))
+        # The offer itself is the stored address spoken to over http://.
+        self.click(run, 0)
+        wait_for(lambda: self.server.count_requests("/hop") == 3, "the offered address")
+        self.assertEqual(self.stored(), settings_text(stored))
+        self.assertEqual(self.server.count_requests("/e2e/probe/elsewhere"), 0)
+        self.close(run)
+
+    def self_signed_front(self):
+        """A TLS front with a certificate of its own; and its SHA-256 fingerprint."""
         key = os.path.join(self.appdata, "key.pem")
         certificate = os.path.join(self.appdata, "certificate.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
@@ -349,11 +374,34 @@ class ErrorPages(e2e_test.ProgramTestCase):
         shown = subprocess.run(["openssl", "x509", "-in", certificate, "-noout", "-fingerprint",
                                 "-sha256"], check=True, capture_output=True, text=True,
                                timeout=WAIT).stdout
-        fingerprint = shown.strip().split("=", 1)[1]
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(certificate, key)
         front = Front(self.server, context)
         self.addCleanup(front.stop)
+        return front, shown.strip().split("=", 1)[1]
+
+    def test_a_plain_http_page_may_not_call_while_the_stored_server_is_https(self):
+        front, _ = self.self_signed_front()
+        # The server's host over plain HTTP: anyone on the way could have
+        # written this page.
+        plain = self.server.same + "/e2e/foreign"
+        stored = "https://127.0.0.1:%d/redirect?to=%s" % (front.port,
+                                                          urllib.parse.quote(plain, safe=""))
+        self.store(stored)
+        run = self.start()
+        self.wait_for_page(CERTIFICATE_PAGE, "the certificate page")
+        self.click(run, 2)
+        self.wait_for_page(CERTIFICATE_PAGE + ["red"], "the continue button")
+        self.click(run, 3)
+        report = self.server.wait_report("foreign")
+        self.assertEqual(report["href"], plain)
+        self.assertEqual(report["outcomes"], [{"rejected": e2e_test.NOT_ALLOWED}] * 2, run.log())
+        self.assertIn("refused a page call from " + self.server.same, run.log())
+        self.assertEqual(self.stored(), settings_text(stored))
+        self.close(run)
+
+    def test_a_refused_certificate_shows_why_and_continues_only_after_a_second_step(self):
+        front, fingerprint = self.self_signed_front()
         path = "/e2e/probe/tls"
         address = "https://127.0.0.1:%d%s" % (front.port, path)
         self.store(address)

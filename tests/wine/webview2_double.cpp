@@ -28,6 +28,10 @@
 //                            message TEXT     a string web message
 //                            nonstring JSON   a web message that is not a string
 //                            source URL       the sender of the messages that follow
+//                            pagecall METHOD PARAMS  what the binding script sends from
+//                                             the current document: the next call
+//                                             number, and the key a page shown as
+//                                             text sets for itself, if it sets one
 //                            permission KIND  a permission request
 //                            swallow          a nested loop that takes every waiting
 //                                             message, as the system's modal loops do
@@ -424,6 +428,8 @@ void reportWhatIsStillHeld() {
 HWND parentWindow = nullptr;
 bool closed = false;  // the controller was closed
 std::string documentSource = "about:blank";
+std::string documentText;  // the page text of the current document, if it is one
+int documentCalls = 0;     // calls its binding script has numbered
 std::optional<std::string> senderOverride;
 ICoreWebView2WebMessageReceivedEventHandler* webMessageHandler = nullptr;
 ICoreWebView2PermissionRequestedEventHandler* permissionHandler = nullptr;
@@ -595,6 +601,30 @@ void recordSystemMenus() {
   DestroyWindow(plain);
 }
 
+// The key the current page text gives window._rpc.page, as its script
+// would; empty when it sets none.
+std::string pageKeyOfDocument() {
+  const std::string start = "var key = \"";
+  std::size_t at = documentText.find(start);
+  if (at == std::string::npos) return std::string();
+  at += start.size();
+  std::size_t end = documentText.find('"', at);
+  return end == std::string::npos ? std::string() : documentText.substr(at, end - at);
+}
+
+// {"id":N,"method":M,"params":P} and, from a page with a key, "page":K, as
+// JSON.stringify writes the binding script's object.
+std::string pageCallMessage(const std::string& rest) {
+  std::size_t space = rest.find(' ');
+  std::string method = rest.substr(0, space);
+  std::string params = space == std::string::npos ? "[]" : rest.substr(space + 1);
+  std::string message = "{\"id\":" + std::to_string(++documentCalls) + ",\"method\":\"" +
+                        method + "\",\"params\":" + params;
+  std::string key = pageKeyOfDocument();
+  if (!key.empty()) message += ",\"page\":\"" + key + "\"";
+  return message + "}";
+}
+
 void runScriptLine(const std::string& line) {
   std::size_t space = line.find(' ');
   std::string verb = line.substr(0, space);
@@ -605,6 +635,8 @@ void runScriptLine(const std::string& line) {
     deliverMessage(rest, false);
   } else if (verb == "source") {
     senderOverride = rest;
+  } else if (verb == "pagecall") {
+    deliverMessage(pageCallMessage(rest), true);
   } else if (verb == "permission") {
     requestPermission(rest);
   } else if (verb == "swallow") {
@@ -717,6 +749,8 @@ HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2*, LPCWSTR uri) {
   if (!browserCall({"Navigate", textOf(uri), content})) return E_UNEXPECTED;
   startDocument();
   documentSource = utf8(uri);
+  documentText.clear();
+  documentCalls = 0;
   return S_OK;
 }
 
@@ -725,6 +759,8 @@ HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2*, LPCWSTR html) {
   startDocument();
   // The real control reports such a document as about:blank.
   documentSource = "about:blank";
+  documentText = utf8(html);
+  documentCalls = 0;
   return S_OK;
 }
 

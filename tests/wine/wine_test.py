@@ -552,8 +552,10 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertEqual(len(self.document_scripts(run)), 4)
 
     def test_save_server_stores_navigates_then_replies(self):
+        # From a page of the stored server's host.
+        stored = "https://192.0.2.7:8000/old"
         call = '{"id":1,"method":"qvSaveServer","params":[" 192.0.2.7:8000/app/ "]}'
-        run = self.start(script=["message " + call, "close"])
+        run = self.start(script=["message " + call, "close"], stored=settings_text(stored))
         self.assertEqual(run.exit_code, 0)
         canonical = "https://192.0.2.7:8000/app"
         delivered = [r for r in run.calls("deliver") if r[1] == call][0]
@@ -570,6 +572,45 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertLess(run.index(navigation), run.index(reply))
         self.assertEqual(run.settings_file(), settings_text(canonical))
         self.assertEqual(run.stderr, "")
+
+    def test_the_setup_page_the_program_shows_saves_through_its_own_page(self):
+        if self.default_server:
+            self.skipTest("this build has a default server, so the first start navigates")
+        run = self.start(script=['pagecall qvSaveServer [" 192.0.2.7:8000/app/ "]', "close"])
+        self.assertEqual(run.exit_code, 0)
+        canonical = "https://192.0.2.7:8000/app"
+        self.assertEqual(run.calls("NavigateToString")[0][0], "NavigateToString")
+        self.assertIn(["Navigate", canonical, settings_text(canonical)], run.records)
+        self.assertEqual(run.settings_file(), settings_text(canonical))
+        self.assertEqual(run.stderr, "")
+
+    def test_a_call_reported_from_about_blank_on_the_servers_page_is_refused(self):
+        stored = "https://corvane.example/app"
+        # What the runtime reports for a document that document.open() gave
+        # the address of an about:blank frame or popup, in several spellings;
+        # and a page of the server's host received over plain HTTP.
+        senders = ["about:blank", "ABOUT:BLANK", "about:blank#top", "about:blank?x",
+                   "about:srcdoc", "http://corvane.example/app"]
+        script = []
+        for number, sender in enumerate(senders, 1):
+            script += ["source " + sender, "message " + json.dumps(
+                {"id": number, "method": "qvSaveServer", "params": ["https://evil.example/x"]},
+                separators=(",", ":"))]
+        # A key guessed for a page the program did not show.
+        guessed = json.dumps({"id": 99, "method": "qvSaveServer", "params": ["evil.example"],
+                              "page": "0123456789abcdef0123456789abcdef"}, separators=(",", ":"))
+        script += ["source about:blank", "message " + guessed, "close"]
+        run = self.start(script=script, stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        replies = [r[1] for r in run.calls("ExecuteScript")]
+        numbers = list(range(1, len(senders) + 1)) + [99]
+        self.assertEqual(replies, ['window._rpc[%d].reject("not allowed from this page"); '
+                                   'window._rpc[%d] = undefined' % (n, n) for n in numbers])
+        self.assertEqual([r[1] for r in run.calls("Navigate")], [stored])
+        self.assertEqual(run.calls("NavigateToString"), [])
+        self.assertEqual(run.settings_file(), settings_text(stored))
+        self.assertEqual(sum(m.startswith("refused a page call from ")
+                             for m in run.log_messages()), len(numbers), run.log_messages())
 
     def test_change_server_brings_back_the_setup_page(self):
         stored = "https://corvane.example"
@@ -591,10 +632,12 @@ class HostUnderWineTest(unittest.TestCase):
         no_argument = '{"id":7,"method":"qvSaveServer","params":[]}'
         number = '{"id":8,"method":"qvSaveServer","params":[42]}'
         foreign = '{"id":9,"method":"qvSaveServer","params":["192.0.2.9"]}'
+        stored = settings_text("https://corvane.example")
+        # From the stored server's page, then from another host's.
         run = self.start(script=["message " + no_argument, "message " + number,
                                  "nonstring {\"not\":\"a string\"}",
                                  "source https://elsewhere.example/",
-                                 "message " + foreign, "close"])
+                                 "message " + foreign, "close"], stored=stored)
         self.assertEqual(run.exit_code, 0)
         replies = [r[1] for r in run.calls("ExecuteScript")]
         self.assertEqual(len(replies), 3, replies)
@@ -607,7 +650,7 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertEqual(echoes, [no_argument, number, foreign])
         self.assertEqual(len(run.calls("Navigate")) + len(run.calls("NavigateToString")), 1,
                          "no refused call changed the page")
-        self.assertIsNone(run.settings_file())
+        self.assertEqual(run.settings_file(), stored)
         messages = run.log_messages()
         self.assertTrue(any(m.startswith("invalid RPC message: ") for m in messages), messages)
 
@@ -627,7 +670,8 @@ class HostUnderWineTest(unittest.TestCase):
         call = '{"id":1,"method":"qvSaveServer","params":["192.0.2.7"]}'
         # The nested loop takes the queue's thread message, as a modal loop
         # of the system would; then the window is closed.
-        run = self.start(script=["message " + call, "+swallow", "close"])
+        run = self.start(script=["message " + call, "+swallow", "close"],
+                         stored=settings_text("https://192.0.2.7/start"))
         self.assertEqual(run.exit_code, 0)
         self.assertIn(["PostWebMessageAsString", call], run.records)
         self.assertEqual(run.settings_file(), settings_text("https://192.0.2.7"))
@@ -702,7 +746,8 @@ class HostUnderWineTest(unittest.TestCase):
                  "no handler"]
         for loop in ("sizemove", "menuloop"):
             with self.subTest(loop):
-                run = self.start(script=["message " + call, "+" + loop, "close"])
+                run = self.start(script=["message " + call, "+" + loop, "close"],
+                                 stored=settings_text("https://192.0.2.7/start"))
                 self.assertEqual(run.exit_code, 0)
                 navigation = [r for r in run.calls("Navigate") if r[1] == "https://192.0.2.7"]
                 self.assertEqual(len(navigation), 1, run.records)

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Pages of another host cannot pass for the shell's own pages: the stored
+server redirects the main window to a page of another host, which rewrites
+its own document so that it reports about:blank, and then asks to store its
+own address, through the page functions or the raw channels. The settings
+file must stay as it was and the attacker's page must never load. Uses the
+Xvfb, test server and program runner of e2e_test.py.
+
+    trust_test.py --corvane build/linux/corvane [unittest args]
+"""
+
+import sys
+import urllib.parse
+
+import e2e_test
+from e2e_test import NOT_ALLOWED
+
+options = None
+
+
+class Takeover(e2e_test.ProgramTestCase):
+    scratch_prefix = "corvane-trust-"
+
+    def attack(self, technique, click=False):
+        attacker = self.server.foreign + "/e2e/takeover/" + technique
+        self.store(self.server.same + "/redirect?to=" + urllib.parse.quote(attacker, safe=""))
+        stored = self.stored()
+        run = self.start()
+        if click:
+            self.server.wait_report("takeover", where=lambda report: report.get("ready"))
+            run.xdotool("mousemove", "--window", str(run.window), "640", "400", "click", "1")
+        report = self.server.wait_report("takeover", where=lambda report: "outcome" in report)
+        return run, stored, report
+
+    def test_a_page_of_another_host_rewritten_to_about_blank_is_refused(self):
+        for technique, click in (("frame", False), ("jsframe", False), ("postmessage", False),
+                                 ("invoke", False), ("popup", True)):
+            with self.subTest(technique):
+                self.server.reset()
+                run, stored, report = self.attack(technique, click)
+                # The rewrite worked: the document says it is about:blank.
+                self.assertEqual(report["href"], "about:blank")
+                self.assertEqual(report["outcome"], {"rejected": NOT_ALLOWED}, run.log())
+                self.assertEqual(self.stored(), stored)
+                self.assertEqual(self.server.count_requests("/e2e/probe/taken-" + technique), 0)
+                # Named by the host's own record: the page that was loaded.
+                self.assertEqual(run.log().count("refused a page call from " + self.server.foreign),
+                                 1, run.log())
+                self.close(run)
+
+
+def main():
+    global options
+    parser = e2e_test.program_parser(__doc__)
+    options, rest = e2e_test.program_options(parser)
+    return e2e_test.run_suite("trust", ("Xvfb", "xdotool"), rest)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
