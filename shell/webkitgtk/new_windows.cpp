@@ -8,6 +8,7 @@
 #include "setup_page/setup_page.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/new_window_rules.h"
+#include "shell/webkitgtk/permission_rules.h"
 
 namespace {
 
@@ -69,9 +70,11 @@ void openInDefaultProgram(const char* uri, bool userGesture) {
 void onPopupDestroyed(GtkWidget*, gpointer) { --openPopups; }
 
 void onPopupTitleChanged(WebKitWebView* view, GParamSpec*, gpointer window) {
+  // A page's title on the window's frame, without controls or bidirectional
+  // overrides that could make it read as another site's.
   const char* title = webkit_web_view_get_title(view);
-  gtk_window_set_title(GTK_WINDOW(window),
-                       title != nullptr && title[0] != '\0' ? title : displayName);
+  std::string shown = plainLine(title != nullptr ? title : "");
+  gtk_window_set_title(GTK_WINDOW(window), !shown.empty() ? shown.c_str() : displayName);
 }
 
 void showPopup(browserWindow& popup, int askedWidth, int askedHeight) {

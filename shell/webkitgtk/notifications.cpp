@@ -158,7 +158,8 @@ void sendNotify(notifyCall* call) {
   }
   WebKitNotification* notification = call->Notification;
   auto textOf = [](const char* text) { return std::string(text != nullptr ? text : ""); };
-  std::string title = plainLine(textOf(webkit_notification_get_title(notification)));
+  std::string title =
+      notificationTitle(textOf(webkit_notification_get_title(notification)), service().ReadsMarkup);
   std::string body =
       notificationBody(textOf(webkit_notification_get_body(notification)), service().ReadsMarkup);
 

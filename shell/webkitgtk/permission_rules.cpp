@@ -271,6 +271,11 @@ std::string notificationBody(std::string_view text, bool serviceReadsMarkup, std
   return serviceReadsMarkup ? markupEscaped(body) : body;
 }
 
+std::string notificationTitle(std::string_view text, bool serviceReadsMarkup) {
+  std::string title = plainLine(text);
+  return serviceReadsMarkup ? markupEscaped(title) : title;
+}
+
 permissionKind kindOfPermissionName(std::string_view name) {
   struct named {
     std::string_view Name;

@@ -63,6 +63,10 @@ std::string plainLine(std::string_view text, std::size_t maxBytes = 200);
 std::string notificationBody(std::string_view text, bool serviceReadsMarkup,
                              std::size_t maxBytes = 2000);
 
+// A notification's title from a page: one plain line like plainLine, and
+// escaped when the service reads markup (some read it in titles as well).
+std::string notificationTitle(std::string_view text, bool serviceReadsMarkup);
+
 // The kind a navigator.permissions.query() name stands for; unknown for a
 // name that has none of ours.
 permissionKind kindOfPermissionName(std::string_view name);

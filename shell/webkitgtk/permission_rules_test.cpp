@@ -187,6 +187,27 @@ TEST(PermissionQuestion, a_notification_body_keeps_its_lines_and_is_escaped_for_
   EXPECT_EQ(notificationBody(std::string(5000, 'x'), false).size(), 2000u);
 }
 
+// The title as the body: escaped for a service that reads markup, and one
+// line without controls or bidirectional overrides for every service.
+TEST(DesktopNotification, title_reaches_the_user_as_text) {
+  const struct {
+    std::string Text;
+    bool Markup;
+    std::string Title;
+  } cases[] = {
+      {"<b>Bank</b> & <a href=\"x\">you</a>", true,
+       "&lt;b&gt;Bank&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;you&lt;/a&gt;"},
+      {"<b>Bank</b>", false, "<b>Bank</b>"},
+      {"pay\xe2\x80\xae"
+       "lmth.exe\nnow",
+       true, "paylmth.exe now"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(notificationTitle(c.Text, c.Markup), c.Title);
+  }
+}
+
 TEST(PermissionQuestion, query_names_map_to_kinds) {
   EXPECT_EQ(kindOfPermissionName("notifications"), kind::notifications);
   EXPECT_EQ(kindOfPermissionName("push"), kind::notifications);

@@ -296,7 +296,8 @@ class Permissions(e2e_test.ProgramTestCase):
         self.assertEqual(self.outcome(self.click(run, page, "show")), {"shown": True})
         shown = self.bus.wait_notification(lambda note: True)
         self.assertEqual(shown["app"], "Corvane")
-        self.assertEqual(shown["summary"], "新消息 <b>&amp;</b> / New message")
+        # The title too: some services read markup in it as well.
+        self.assertEqual(shown["summary"], "新消息 &lt;b&gt;&amp;amp;&lt;/b&gt; / New message")
         self.assertEqual(shown["body"], "正文 &lt;b&gt;x&lt;/b&gt; &amp; / Body text")
         self.assertEqual(shown["actions"], ["default", "打开 / Open"])
         self.bus.click(shown["number"])
