@@ -3,6 +3,7 @@
 // for POSIX, shell/webview2/platform.cpp for Windows). Paths are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,3 +41,7 @@ bool replaceFileDurably(const std::string& path, std::string_view bytes);
 // hyphen positions enforced. False when the name cannot be converted
 // (a disallowed character, a bad xn-- label, a failed check).
 std::pair<std::string, bool> domainToAscii(std::string_view unicodeDomain);
+
+// Fills the bytes from the system's cryptographic random source. False when
+// the source could not give them all.
+bool fillRandomBytes(unsigned char* bytes, std::size_t count);

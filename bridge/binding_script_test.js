@@ -72,6 +72,12 @@ async function main() {
   const next = newDocument();
   next.run('qvChangeServer()');
   assert.deepEqual(next.posted, ['{"id":1,"method":"qvChangeServer","params":[]}']);
+
+  // A shell page's key, set by the page itself, goes with each of its calls.
+  next.run('window._rpc.page = "0123abcd"');
+  next.run('qvSaveServer("x")');
+  assert.equal(next.posted.at(-1),
+               '{"id":2,"method":"qvSaveServer","params":["x"],"page":"0123abcd"}');
 }
 
 main().then(

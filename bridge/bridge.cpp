@@ -1,9 +1,11 @@
 #include "bridge/bridge.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/log.h"
+#include "base/random_token.h"
 #include "bridge/call_message.h"
 #include "bridge/page_function.h"
 #include "bridge/scripts.h"
@@ -39,9 +41,22 @@ callOutcome answer(host& window, const callMessage& message) {
   return function.Call(message.Params);
 }
 
-bool callerAdmitted(const host& window, const webMessage& message) {
+std::string storedServer(const host& window) {
   const config* settings = window.Bridge.Settings;
-  return senderAllowed(message.SourceUrl, settings ? settings->Server : std::string());
+  return settings != nullptr ? settings->Server : std::string();
+}
+
+// The server's pages, by the address the host knows and, where the channel
+// tells it, the one the document gives itself as well: a document that is
+// being replaced may still call after the next one committed.
+// Empty when admitted; else the origin to name in the log.
+std::optional<std::string> refusedServerPage(const host& window, const webMessage& message) {
+  std::string server = storedServer(window);
+  if (!senderAllowed(message.SourceUrl, server)) return urlOrigin(message.SourceUrl);
+  if (message.ReportedUrl && !senderAllowed(*message.ReportedUrl, server)) {
+    return urlOrigin(*message.ReportedUrl);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -64,19 +79,23 @@ void drainQueue(host& window) {
 }
 
 void handleWebMessage(host& window, const webMessage& message) {
-  bool admitted = callerAdmitted(window, message);
+  std::optional<std::string> refusedAs = refusedServerPage(window, message);
   // A message that is not a string reads as empty text, which is invalid.
-  callMessageRead read = readCallMessage(message.Text.value_or(std::string()), admitted);
+  const std::string text = message.Text.value_or(std::string());
+  callMessageRead read = readCallMessage(text, !refusedAs);
+  bool fromShellPage =
+      read.Error.empty() && shellPageKeyMatches(read.Message.PageKey, window.Bridge.ShellPageKey);
+  if (fromShellPage && refusedAs) read = readCallMessage(text);  // its arguments, this time
   if (!read.Error.empty()) {
     logLine("invalid RPC message: " + read.Error);
   } else {
     const callMessage& call = read.Message;
     callOutcome outcome;
-    if (admitted) {
+    if (fromShellPage || !refusedAs) {
       outcome = answer(window, call);
     } else {
       // The origin only: the rest of the address may carry private data.
-      logLine("refused a page call from " + urlOrigin(message.SourceUrl));
+      logLine("refused a page call from " + *refusedAs);
       outcome = failed(notAllowedError);
     }
     // Queued behind whatever the handler queued, so a navigation the handler
@@ -85,7 +104,9 @@ void handleWebMessage(host& window, const webMessage& message) {
                                        : successReplyScript(call.Id, outcome.ResultJson);
     queueAction(window, [&window, reply = std::move(reply)] { window.runScript(reply); });
   }
-  window.postWebMessage(message.Text);
+  // The shell's pages take no echo, and their key must not reach whatever
+  // document is current when the echo arrives.
+  if (!fromShellPage) window.postWebMessage(message.Text);
 }
 
 void registerPageFunction(host& window, const std::string& name, pageFunction function) {
@@ -107,11 +128,20 @@ pageFunction saveServerFunction(host& window, config& settings) {
   });
 }
 
+std::string newShellPageKey(host& window) {
+  window.Bridge.ShellPageKey = randomHexToken();
+  if (window.Bridge.ShellPageKey.empty()) {
+    logLine("no random source: the shell's pages cannot call the page functions");
+  }
+  return window.Bridge.ShellPageKey;
+}
+
+void showSetupPage(host& window, const std::string& address) {
+  window.showPageText(setupPage(address, "", newShellPageKey(window)));
+}
+
 void queueChangeServer(host& window) {
-  queueAction(window, [&window] {
-    const config* settings = window.Bridge.Settings;
-    window.showPageText(setupPage(settings != nullptr ? settings->Server : std::string(), ""));
-  });
+  queueAction(window, [&window] { showSetupPage(window, storedServer(window)); });
 }
 
 // The record it reads is the one registerPageBridge gave the window.

@@ -20,6 +20,14 @@ void registerPageFunction(host& window, const std::string& name, pageFunction fu
 pageFunction saveServerFunction(host& window, config& settings);
 pageFunction changeServerFunction(host& window);
 
+// A fresh key for a shell page about to be shown (bridge/sender.h): from
+// now on only calls carrying it pass as the shell's own. Empty when the
+// system gave no random bytes; such a page cannot call.
+std::string newShellPageKey(host& window);
+
+// Shows the setup page for the address, with a fresh key.
+void showSetupPage(host& window, const std::string& address);
+
 // The way back to the setup page: queues the action that shows it filled
 // with the stored address, read when the action runs, not when it was asked
 // for (empty while no settings record is registered). qvChangeServer runs

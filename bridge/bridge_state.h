@@ -33,4 +33,6 @@ struct bridgeState {
   std::vector<std::function<void()>> Actions;
   // The run's settings record, for the sender check; set at registration.
   const config* Settings = nullptr;
+  // The key of the shell page shown last (bridge/sender.h); UI thread only.
+  std::string ShellPageKey;
 };

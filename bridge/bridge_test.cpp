@@ -49,10 +49,11 @@ class bridge_test : public testing::Test {
 
   // Hands a message to the bridge as the host's message event does, and
   // returns what it logged.
+  // By default from a page of the stored server.
   std::vector<std::string> receive(std::optional<std::string> text,
-                                   std::string source = "about:blank") {
+                                   std::string source = startServer + "/app") {
     testing::internal::CaptureStderr();
-    handleWebMessage(window, webMessage{std::move(text), std::move(source)});
+    handleWebMessage(window, webMessage{std::move(text), std::move(source), std::nullopt});
     return logMessages(testing::internal::GetCapturedStderr());
   }
 
@@ -94,7 +95,9 @@ TEST(bridge_registration_test, a_later_registration_replaces_the_handler) {
   fakeHost window;
   registerPageFunction(window, "f", makePageFunction([] { return 1; }));
   registerPageFunction(window, "f", makePageFunction([] { return 2; }));
-  handleWebMessage(window, {R"({"id":4,"method":"f"})", "about:blank"});
+  // As a page of the shell's own: no server is registered here.
+  std::string key = newShellPageKey(window);
+  handleWebMessage(window, {R"({"id":4,"method":"f","page":")" + key + "\"}", "", std::nullopt});
   window.pump();
   EXPECT_EQ(window.Events.back(), runs("window._rpc[4].resolve(2); window._rpc[4] = undefined"));
   EXPECT_EQ(window.Events.front(), hostEvent({"addDocumentCreationScript", bindingScript("f")}));
@@ -369,11 +372,18 @@ TEST_F(bridge_test, only_the_setup_page_and_the_server_may_call) {
        {},
        {echo(change), shows(setupPage(startServer, "")),
         runs("window._rpc[1].resolve(null); window._rpc[1] = undefined")}},
-      {"http://ALPHA.example:8080/",
+      {"https://ALPHA.example:8080/",
        change,
        {},
        {echo(change), shows(setupPage(startServer, "")),
         runs("window._rpc[1].resolve(null); window._rpc[1] = undefined")}},
+      // The server's host over plain HTTP, the server being https://.
+      {"http://alpha.example/",
+       save,
+       {"refused a page call from http://alpha.example"},
+       {echo(save), runs(refused)}},
+      // What document.open() gives any page: no page of the shell's own.
+      {"about:blank", save, {"refused a page call from about:"}, {echo(save), runs(refused)}},
       {"https://evil.example/page?token=secret",
        save,
        {"refused a page call from https://evil.example"},
@@ -433,20 +443,97 @@ TEST(bridge_unregistered_test, without_a_server_only_the_setup_page_may_call) {
   EXPECT_EQ(window.Events.back(),
             hostEvent({"addDocumentCreationScript", "window.QVDesktop = {platform: \"linux\"};"}));
   window.Events.clear();
+  showSetupPage(window, "");
+  const std::string key = window.Bridge.ShellPageKey;
+  ASSERT_EQ(key.size(), 32u);
+  EXPECT_NE(window.LastPageText.find("var key = \"" + key + "\";"), std::string::npos);
   const std::string change = R"({"id":1,"method":"qvChangeServer"})";
+  const std::string keyed = R"({"id":1,"method":"qvChangeServer","page":")" + key + "\"}";
   testing::internal::CaptureStderr();
-  handleWebMessage(window, {change, "file:///tmp/page.html"});
-  handleWebMessage(window, {change, "about:blank"});
+  handleWebMessage(window, {change, "file:///tmp/page.html", std::nullopt});
+  handleWebMessage(window, {change, "about:blank", std::nullopt});
+  handleWebMessage(window, {keyed, "about:blank", "about:blank"});
   EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()),
-            std::vector<std::string>{"refused a page call from file://"});
+            (std::vector<std::string>{"refused a page call from file://",
+                                      "refused a page call from about:"}));
   window.pump();
-  EXPECT_EQ(window.Events,
-            (std::vector<hostEvent>{
-                echo(change),
-                echo(change),
-                runs("window._rpc[1].reject(\"not allowed from this page\"); window._rpc[1] = "
-                     "undefined"),
-                shows(setupPage("", "")),
-                runs("window._rpc[1].resolve(null); window._rpc[1] = undefined"),
-            }));
+  const std::string refused =
+      "window._rpc[1].reject(\"not allowed from this page\"); window._rpc[1] = undefined";
+  // The shell's page gets no echo: its key stays out of whatever is current.
+  EXPECT_EQ(window.Events, (std::vector<hostEvent>{
+                               shows(setupPage("", "")),
+                               echo(change),
+                               echo(change),
+                               runs(refused),
+                               runs(refused),
+                               shows(setupPage("", "")),
+                               runs("window._rpc[1].resolve(null); window._rpc[1] = undefined"),
+                           }));
+}
+
+// The shell's pages are known by the key of the showing on screen, never by
+// the address a document reports.
+TEST_F(bridge_test, a_shell_page_is_known_by_the_key_of_its_showing) {
+  showSetupPage(window, startServer);
+  const std::string first = window.Bridge.ShellPageKey;
+  showSetupPage(window, startServer);
+  const std::string shown = window.Bridge.ShellPageKey;
+  ASSERT_EQ(shown.size(), 32u);
+  EXPECT_NE(first, shown);
+  auto save = [](const std::string& key) {
+    return R"({"id":3,"method":"qvSaveServer","params":["beta.example"],"page":")" + key + "\"}";
+  };
+  const struct {
+    std::string message;
+    bool admitted;
+  } rows[] = {
+      {save(first), false},  // an earlier showing's
+      {save(shown.substr(0, 31)), false},
+      {save(shown + "0"), false},
+      {R"({"id":3,"method":"qvSaveServer","params":["beta.example"],"page":5})", false},
+      {R"({"id":3,"method":"qvSaveServer","params":["beta.example"],"PAGE":")" + shown + "\"}",
+       true},
+      {save(shown), true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    settings.Server = startServer;
+    window.Events.clear();
+    std::vector<std::string> logged = receive(r.message, "about:blank");
+    EXPECT_EQ(logged.empty(), r.admitted) << (logged.empty() ? "" : logged[0]);
+    EXPECT_EQ(settings.Server, r.admitted ? "https://beta.example" : startServer);
+    window.pump();
+    EXPECT_EQ(window.Events.front().Operation, r.admitted ? "navigate" : "postWebMessage");
+  }
+}
+
+// Where the channel also tells what the document says of itself, both must
+// be the server's: a document being replaced may call after the next one
+// committed, and document.open() makes a page about:blank.
+TEST_F(bridge_test, what_a_document_says_of_itself_only_narrows) {
+  const std::string save = R"({"id":1,"method":"qvSaveServer","params":["beta.example"]})";
+  const struct {
+    std::string known;
+    std::string reported;
+    std::vector<std::string> logged;
+  } rows[] = {
+      {"https://alpha.example/a", "https://alpha.example/b", {}},
+      {"https://alpha.example/a", "about:blank", {"refused a page call from about:"}},
+      {"https://alpha.example/a",
+       "https://evil.example/",
+       {"refused a page call from https://evil.example"}},
+      {"https://evil.example/",
+       "https://alpha.example/a",
+       {"refused a page call from https://evil.example"}},
+      {"about:blank", "about:blank", {"refused a page call from about:"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.known + " / " + r.reported);
+    settings.Server = startServer;
+    testing::internal::CaptureStderr();
+    handleWebMessage(window, {save, r.known, r.reported});
+    EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()), r.logged);
+    EXPECT_EQ(settings.Server, r.logged.empty() ? "https://beta.example" : startServer);
+    window.pump();
+  }
 }

@@ -79,6 +79,10 @@ callMessageRead readCallMessage(std::string_view text, bool keepParams) {
           message.Params.emplace_back(text.substr(item.Begin, item.End - item.Begin));
         }
       }
+    } else if (keyMatches(member.Key, "page") && value.Kind == jsonKind::string) {
+      // Pages that sent a member of this name before it meant anything
+      // keep working: anything but a string is ignored like any member.
+      message.PageKey = value.Text;
     }
     if (!error.empty()) {
       result.Message = callMessage();

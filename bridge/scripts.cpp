@@ -7,7 +7,8 @@ namespace {
 // Everything after the name. window.external.invoke is looked up at call
 // time, so the order in which the engine runs the creation scripts does not
 // matter. The arguments go through JSON.stringify as an array, so undefined
-// travels as null.
+// travels as null. A shell page sets rpc.page to its key; elsewhere it is
+// undefined, which JSON.stringify leaves out, so a page's message is as it was.
 constexpr std::string_view bindingBody =
     " if (!window._rpc) { window._rpc = {nextSeq: 1}; }"
     " var rpc = window._rpc;"
@@ -16,7 +17,7 @@ constexpr std::string_view bindingBody =
     " var promise = new Promise(function(resolve, reject) {"
     " rpc[seq] = {resolve: resolve, reject: reject}; });"
     " window.external.invoke(JSON.stringify("
-    "{id: seq, method: name, params: Array.prototype.slice.call(arguments)}));"
+    "{id: seq, method: name, params: Array.prototype.slice.call(arguments), page: rpc.page}));"
     " return promise; }; })()";
 
 std::string settle(std::int64_t id, std::string_view how, std::string_view json) {
@@ -35,6 +36,11 @@ std::string bindingScript(std::string_view name) {
 
 std::string channelScript() {
   return "window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
+}
+
+std::string shellPageKeyScript(std::string_view pageKey) {
+  return "var key = " + writeJsonString(pageKey) +
+         ";\nif (key && window._rpc) window._rpc.page = key;\n";
 }
 
 std::string markerScript(std::string_view platform) {

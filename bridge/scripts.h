@@ -14,6 +14,11 @@ std::string bindingScript(std::string_view name);
 // Gives window.external.invoke over the WebView2 page-side channel.
 std::string channelScript();
 
+// For the script of a page the host shows itself: gives window._rpc.page
+// the page's key (bridge/sender.h), which the binding script sends with
+// each call. The same lines as the setup page's; empty key: none.
+std::string shellPageKeyScript(std::string_view pageKey);
+
 // window.QVDesktop = {platform: "<platform>"};
 std::string markerScript(std::string_view platform);
 

@@ -1,5 +1,6 @@
 #include "bridge/sender.h"
 
+#include "base/ascii.h"
 #include "base/url_host.h"
 
 namespace {
@@ -57,8 +58,18 @@ std::string urlOrigin(std::string_view url) {
 }
 
 bool senderAllowed(std::string_view sourceUrl, std::string_view server) {
-  if (sourceUrl == setupPageUrl) return true;
   std::string allowed = comparableHost(server);
-  if (allowed.empty()) return false;
-  return comparableHost(sourceUrl) == allowed;
+  if (allowed.empty() || comparableHost(sourceUrl) != allowed) return false;
+  bool secureServer = equalsIgnoringAsciiCase(splitUrl(server).Scheme, "https");
+  return !secureServer || equalsIgnoringAsciiCase(splitUrl(sourceUrl).Scheme, "https");
+}
+
+bool shellPageKeyMatches(std::string_view messageKey, std::string_view shownKey) {
+  if (shownKey.empty() || messageKey.size() != shownKey.size()) return false;
+  // Every character looked at, so the time taken tells nothing of the key.
+  unsigned char differs = 0;
+  for (std::size_t i = 0; i < shownKey.size(); ++i) {
+    differs |= static_cast<unsigned char>(messageKey[i] ^ shownKey[i]);
+  }
+  return differs == 0;
 }

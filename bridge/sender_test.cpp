@@ -9,11 +9,22 @@ TEST(sender_test, who_may_call) {
     bool allowed;
   };
   const row rows[] = {
-      {"about:blank", "", true},
-      {"about:blank", "https://alpha.example", true},
       {"https://alpha.example/app/page?x=1#top", "https://alpha.example", true},
       {"https://ALPHA.Example/", "http://Alpha.example:8000/app", true},
-      {"http://alpha.example:9000/", "https://alpha.example", true},
+      {"https://alpha.example:9000/", "HTTPS://alpha.example", true},
+      {"HTTPS://alpha.example/", "https://alpha.example", true},
+      // Plain HTTP while the server is https://: anyone on the way could
+      // have written the page.
+      {"http://alpha.example:9000/", "https://alpha.example", false},
+      {"http://alpha.example/", "HTTPS://alpha.example", false},
+      {"ws://alpha.example/", "https://alpha.example", false},
+      // What document.open() leaves in any page, in every spelling: never
+      // the shell's page, whatever the server.
+      {"about:blank", "", false},
+      {"about:blank", "https://alpha.example", false},
+      {"ABOUT:BLANK", "https://alpha.example", false},
+      {"about:blank?x", "https://alpha.example", false},
+      {"about:blank", "about:blank", false},
       {"https://user@alpha.example/", "https://alpha.example", true},
       {"http://192.0.2.7:8000/", "http://192.0.2.7:8000", true},
       {"http://[::1]:8080/", "http://[::1]:8080", true},
@@ -119,5 +130,27 @@ TEST(sender_test, hosts_compared_in_the_browsers_spelling) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.source) + " for " + r.server);
     EXPECT_EQ(senderAllowed(r.source, r.server), r.allowed);
+  }
+}
+
+TEST(sender_test, shell_page_keys) {
+  struct row {
+    const char* message;
+    const char* shown;
+    bool matches;
+  };
+  const row rows[] = {
+      {"0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef", true},
+      {"0123456789abcdef0123456789abcdeF", "0123456789abcdef0123456789abcdef", false},
+      {"0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef", false},
+      {"0123456789abcdef0123456789abcdef0", "0123456789abcdef0123456789abcdef", false},
+      {"", "0123456789abcdef0123456789abcdef", false},
+      // No page shown yet, or no random source: nothing passes.
+      {"", "", false},
+      {"x", "", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.message) + " against " + r.shown);
+    EXPECT_EQ(shellPageKeyMatches(r.message, r.shown), r.matches);
   }
 }

@@ -23,14 +23,16 @@ const fill* fillAt(std::string_view rest, std::span<const fill> fills) {
 
 }  // namespace
 
-std::string setupPage(const std::string& address, const std::string& error) {
+std::string setupPage(const std::string& address, const std::string& error,
+                      const std::string& pageKey) {
   std::string url = address;
   std::erase(url, '"');  // the value sits inside a double-quoted attribute
-  const fill fills[3] = {{"{{NAME}}", displayName}, {"{{URL}}", url}, {"{{ERR}}", error}};
+  const fill fills[4] = {
+      {"{{NAME}}", displayName}, {"{{URL}}", url}, {"{{ERR}}", error}, {"{{KEY}}", pageKey}};
 
   const std::string_view text = setupPageTemplate();
   std::string page;
-  page.reserve(text.size() + url.size() + error.size());
+  page.reserve(text.size() + url.size() + error.size() + pageKey.size());
   // One pass over the template only: values are appended, never rescanned.
   for (std::size_t at = 0; at < text.size();) {
     if (const fill* match = fillAt(text.substr(at), fills)) {

@@ -29,6 +29,8 @@ TEST(setup_page_test, template_has_the_page_structure) {
       {"{{NAME}}", 2},
       {"{{URL}}", 1},
       {"{{ERR}}", 1},
+      {"{{KEY}}", 1},
+      {"var key = \"{{KEY}}\";\nif (key && window._rpc) window._rpc.page = key;", 1},
       {"<meta charset=\"utf-8\">", 1},
       {"<title>{{NAME}}</title>", 1},
       {"<h1>{{NAME}}</h1>", 1},
@@ -63,33 +65,41 @@ TEST(setup_page_test, fills_the_placeholders) {
   const struct {
     std::string address;
     std::string error;
+    std::string key;
     std::string field;  // what stands between the value attribute's quotes
   } cases[] = {
-      {"", "", ""},
-      {"https://corvane.example", "", "https://corvane.example"},
-      {"\"https://a\"\"b\"", "", "https://ab"},
-      {"\"\"\"", "", ""},
-      {"say \"hi\"", "say \"hi\"", "say hi"},
-      {"<b>&amp;'x'</b>", "<i>&lt;'&'</i>", "<b>&amp;'x'</b>"},
-      {"{{ERR}}{{NAME}}{{URL}}", "{{URL}}{{NAME}}{{ERR}}", "{{ERR}}{{NAME}}{{URL}}"},
-      {"{{NA\"ME}}", "", "{{NAME}}"},
-      {"{{", "}}", "{{"},
-      {"服务器\t \n", "地址格式不正确", "服务器\t \n"},
+      {"", "", "", ""},
+      {"https://corvane.example", "", "0123456789abcdef0123456789abcdef",
+       "https://corvane.example"},
+      {"\"https://a\"\"b\"", "", "", "https://ab"},
+      {"\"\"\"", "", "", ""},
+      {"say \"hi\"", "say \"hi\"", "k", "say hi"},
+      {"<b>&amp;'x'</b>", "<i>&lt;'&'</i>", "", "<b>&amp;'x'</b>"},
+      // Values are never read again for placeholders, the key's included.
+      {"{{ERR}}{{NAME}}{{KEY}}{{URL}}", "{{URL}}{{KEY}}{{NAME}}{{ERR}}", "{{URL}}",
+       "{{ERR}}{{NAME}}{{KEY}}{{URL}}"},
+      {"{{NA\"ME}}", "", "", "{{NAME}}"},
+      {"{{", "}}", "", "{{"},
+      {"服务器\t \n", "地址格式不正确", "", "服务器\t \n"},
   };
   const std::string_view text = setupPageTemplate();
-  for (const auto& [address, error, field] : cases) {
-    SCOPED_TRACE(address + " | " + error);
-    const std::string page = setupPage(address, error);
+  for (const auto& [address, error, key, field] : cases) {
+    SCOPED_TRACE(address + " | " + error + " | " + key);
+    const std::string page = setupPage(address, error, key);
     EXPECT_EQ(countOf(page, "<title>Corvane</title>"), 1u);
     EXPECT_EQ(countOf(page, "<h1>Corvane</h1>"), 1u);
     EXPECT_EQ(countOf(page, "value=\"" + field + "\" placeholder=\"https://\""), 1u);
     EXPECT_EQ(countOf(page, "<div class=\"err\" id=\"e\">" + error + "</div>"), 1u);
+    EXPECT_EQ(countOf(page, "var key = \"" + key + "\";"), 1u);
     // Around the filled spots the page is the template byte for byte.
-    const std::size_t placeholders = 2 * 8 + 7 + 7;
-    EXPECT_EQ(page.size(), text.size() - placeholders + 2 * 7 + field.size() + error.size());
+    const std::size_t placeholders = 2 * 8 + 7 + 7 + 7;
+    EXPECT_EQ(page.size(),
+              text.size() - placeholders + 2 * 7 + field.size() + error.size() + key.size());
     EXPECT_TRUE(page.starts_with(text.substr(0, text.find("{{NAME}}"))));
-    EXPECT_TRUE(page.ends_with(text.substr(text.find("{{ERR}}") + 7)));
+    EXPECT_TRUE(page.ends_with(text.substr(text.find("{{KEY}}") + 7)));
   }
+  // Without a key the page sets none.
+  EXPECT_EQ(setupPage("a", "b"), setupPage("a", "b", ""));
 }
 
 }  // namespace

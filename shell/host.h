@@ -25,7 +25,12 @@ struct hostSettings {
 // One message a document posted through the browser's web-message channel.
 struct webMessage {
   std::optional<std::string> Text;  // no text when the message was not a string
-  std::string SourceUrl;            // the URL of the top-level document that sent it
+  // The address of the top-level document that sent it, as the host knows
+  // it: the runtime's report (WebView2), the committed address (WebKitGTK).
+  std::string SourceUrl;
+  // What the sending document says of itself, where the channel tells it;
+  // it can only narrow who may call, never widen it.
+  std::optional<std::string> ReportedUrl;
 };
 
 struct host {

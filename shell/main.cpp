@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   } else if (!settings.Server.empty()) {
     window->navigate(settings.Server);  // as stored, unchanged
   } else {
-    window->showPageText(setupPage("", ""));
+    showSetupPage(*window, "");
   }
 
   window->run();

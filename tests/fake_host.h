@@ -44,7 +44,24 @@ struct fakeHost : host {
     Events.push_back({"setSize", std::to_string(width) + "x" + std::to_string(height)});
   }
   void navigate(const std::string& url) override { Events.push_back({"navigate", url}); }
-  void showPageText(const std::string& html) override { Events.push_back({"showPageText", html}); }
+  // Recorded with the page's key left out (it is fresh each time), so a
+  // test can compare with setupPage(address, error); the text as shown is
+  // kept whole as well.
+  void showPageText(const std::string& html) override {
+    LastPageText = html;
+    Events.push_back({"showPageText", withoutPageKey(html)});
+  }
+  std::string LastPageText;
+
+  static std::string withoutPageKey(std::string html) {
+    const std::string start = "var key = \"";
+    std::size_t at = html.find(start);
+    if (at == std::string::npos) return html;
+    at += start.size();
+    std::size_t end = html.find('"', at);
+    if (end != std::string::npos) html.erase(at, end - at);
+    return html;
+  }
   void addDocumentCreationScript(const std::string& script) override {
     Events.push_back({"addDocumentCreationScript", script});
   }

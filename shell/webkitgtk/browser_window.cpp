@@ -2,8 +2,6 @@
 // page filling the rest, notices floating over its lower right corner.
 #include "shell/webkitgtk/browser_window.h"
 
-#include <sys/random.h>
-
 namespace {
 
 constexpr const char* recordKey = "corvane-browser-window";
@@ -97,24 +95,4 @@ void attachWindowConcerns(browserWindow& window) {
   attachPermissionPrompts(window);
   attachSafeClosing(window);
   attachBrowserKeys(window);
-}
-
-std::string randomHexToken() {
-  unsigned char bytes[16] = {};
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got < sizeof bytes) {
-    for (auto& byte : bytes) byte = static_cast<unsigned char>(g_random_int());
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text += digits[byte >> 4];
-    text += digits[byte & 15];
-  }
-  return text;
 }

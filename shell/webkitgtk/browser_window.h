@@ -11,6 +11,10 @@
 #include <functional>
 #include <string>
 
+#include "base/random_token.h"
+
+struct host;
+
 struct browserWindow {
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
@@ -20,6 +24,11 @@ struct browserWindow {
   // The host of the stored server as the main window was last sent there;
   // empty while only the shell's own pages have been shown.
   std::string* ServerHost = nullptr;
+  // The address the main window was last sent to: the stored server's.
+  std::string* ServerAddress = nullptr;
+  // The main window's host, whose bridge gives its shell pages their key;
+  // null in popups, whose pages never get one.
+  host* PageHost = nullptr;
 };
 
 // Builds the window's layout around a view that is not yet in any window:
@@ -32,15 +41,18 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside);
 browserWindow* browserWindowOfView(WebKitWebView* view);
 
+// The address every page the shell shows itself is based on. Its scheme is
+// registered as one whose pages no other page may reach (no access), so
+// such a document has an origin of its own, whichever page's navigation it
+// stands in for: no page can read it, script it or rewrite it.
+inline constexpr const char* shellPageBase = "corvane-shell://page/";
+inline constexpr const char* shellPageScheme = "corvane-shell";
+
 // Ends the user agent of every popup that shares the main window's web
 // process. WebKit runs the main view's user scripts in such a popup too, and
 // one opened with "noopener" has no opener to tell it by: the page
 // functions stand aside where the user agent ends with this.
 inline constexpr const char* popupUserAgentMark = " CorvanePopup";
-
-// 32 hexadecimal digits from the system's random source: tokens and nonces
-// that pages must not guess.
-std::string randomHexToken();
 
 // The host of an address, in ASCII lower case; empty when it has none.
 std::string hostOfUrl(const char* url);
@@ -87,6 +99,9 @@ void findAgain(browserWindow& window, bool backwards);
 // it is on screen.
 // The certificate, when given, is the one its continue button accepts.
 void prepareShellPages(browserWindow& window);
+// The key to the page functions for a shell page about to be shown in the
+// window (bridge/sender.h): fresh in the main window, empty in a popup.
+std::string shellPageKeyFor(const browserWindow& window);
 void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
                    const std::string& nonce, GTlsCertificate* certificate);
 

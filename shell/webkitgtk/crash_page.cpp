@@ -22,11 +22,12 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   const char* uri = webkit_web_view_get_uri(view);
   std::string address = uri != nullptr ? uri : "";
   // The setup page has no address of its own; the page functions bring it back.
-  bool setupPage = address.empty() || address == "about:blank";
+  bool setupPage = address.empty() || address == shellPageBase;
   crashPage page;
   page.Address = setupPage ? std::string() : address;
   page.MemoryLimit = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
   page.Nonce = randomHexToken();
+  page.PageKey = shellPageKeyFor(*window);
   page.ReloadSetupPage = setupPage && window->IsMain;
   showShellPage(*window, crashPageHtml(page), address, page.Nonce, nullptr);
 }

@@ -30,9 +30,8 @@ constexpr const char* deliveryFunctionName = "__corvaneWebMessage";
 // for anything else, the document's own address, a line feed and the text;
 // a serialised URL holds no line feed. The handler, the location and the
 // constructors are taken before any script of the page can replace them.
-// The sender's address comes from the sending document itself: the view's
-// own URI already names a page it has only started to load, while the
-// document on screen, perhaps of another site, still calls.
+// The address the document gives is only a second check beside the host's
+// own record (see onLoadChanged): document.open() can make it about:blank.
 std::string channelScript(const std::string& token) {
   std::string script = "(function() {";
   script += " var handler = window.webkit.messageHandlers.";
@@ -64,9 +63,14 @@ struct gtkHost final : host {
   WebKitUserContentManager* Scripts = nullptr;
   GMainLoop* Loop = nullptr;
   std::string Token;
+  // The main frame's address as it committed: what the host itself knows
+  // of the document that sends. Same-document navigations keep the origin,
+  // so they need not be followed.
+  std::string CommittedUrl;
   // The stored server's host, as this window was last sent there: what
   // decides which new windows stay in the program.
   std::string ServerHost;
+  std::string ServerAddress;  // the address itself, for the plain-HTTP offer
   bool AutoFocus = true;
   std::atomic<bool> WakePending{false};
   GdkGeometry Limits{};
@@ -108,13 +112,14 @@ struct gtkHost final : host {
   void navigate(const std::string& url) override {
     if (View == nullptr) return;
     ServerHost = hostOfUrl(url.c_str());
+    ServerAddress = url;
     webkit_web_view_load_uri(View, url.c_str());
   }
 
-  // Without a base address the document is about:blank, which the bridge
-  // takes for the shell's own setup page.
+  // Based on the shell's own address, so the document has an origin of its
+  // own and no other page can read the key in it (browser_window.h).
   void showPageText(const std::string& html) override {
-    if (View != nullptr) webkit_web_view_load_html(View, html.c_str(), nullptr);
+    if (View != nullptr) webkit_web_view_load_html(View, html.c_str(), shellPageBase);
   }
 
   // Like WebView2's document-created scripts, a user script added now runs
@@ -184,6 +189,16 @@ struct gtkHost final : host {
     if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
   }
 
+  // The view's URI already names a page it has only started to load, while
+  // the document on screen, perhaps of another site, still calls: the
+  // address counts from its commit on.
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* self = static_cast<gtkHost*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    self->CommittedUrl = uri != nullptr ? uri : "";
+  }
+
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
@@ -207,7 +222,8 @@ struct gtkHost final : host {
     char kind = post[Token.size()];
     std::size_t lineEnd = post.find('\n', Token.size() + 1);
     if ((kind != 's' && kind != 'n') || lineEnd == std::string::npos) return false;
-    message.SourceUrl = post.substr(Token.size() + 1, lineEnd - Token.size() - 1);
+    message.SourceUrl = CommittedUrl;
+    message.ReportedUrl = post.substr(Token.size() + 1, lineEnd - Token.size() - 1);
     if (kind == 's') message.Text = post.substr(lineEnd + 1);
     return true;
   }
@@ -225,6 +241,11 @@ WebKitWebContext* profileContext(const std::string& folder) {
                                                cookies.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(data);
+  // The shell's pages: out of every other page's reach, and no page may
+  // show one (browser_window.h).
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_no_access(security, shellPageScheme);
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, shellPageScheme);
   enableWebSandbox(context);
   attachDownloads(context);
   attachNotificationPermissions(context);
@@ -306,7 +327,12 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     return nullptr;
   }
   window->View = view;
+  // Before the window's own concerns, so the record is current when they
+  // show a page.
+  g_signal_connect(view, "load-changed", G_CALLBACK(&gtkHost::onLoadChanged), window.get());
   browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerHost);
+  parts->PageHost = window.get();
+  parts->ServerAddress = &window->ServerAddress;
   attachWindowConcerns(*parts);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;

@@ -55,15 +55,19 @@ void showLoadError(browserWindow& window, loadFailure failure, const std::string
   page.Address = address;
   page.EngineMessage = engineMessage;
   page.Nonce = randomHexToken();
+  page.PageKey = shellPageKeyFor(window);
   page.ChangeServer = window.IsMain;
   page.PlainHttpAddress = plainAddress;
   showShellPage(window, loadErrorPageHtml(page), address, page.Nonce, nullptr);
 }
 
 // Only for the stored server itself, in the main window: the offer stores
-// the address, and another host's address has no business there.
+// an address, and another host has no business there.
 bool mayOfferPlainHttp(const browserWindow& window, const std::string& address) {
   if (!window.IsMain || window.ServerHost == nullptr || window.ServerHost->empty()) return false;
+  if (window.ServerAddress == nullptr || plainHttpOffer(*window.ServerAddress).empty()) {
+    return false;
+  }
   return hostOfUrl(address.c_str()) == *window.ServerHost && !plainHttpAddress(address).empty();
 }
 
@@ -83,13 +87,15 @@ void probeThenShow(browserWindow& window, const std::string& address,
 
   auto* view = WEBKIT_WEB_VIEW(g_object_ref(window.View));
   guint generation = loadGeneration(view);
-  probePlainHttp(host, port, [view, generation, address, engineMessage](bool answersHttp) {
+  // What the offer stores is the stored address, whatever the failing
+  // page's path says: a page may pick that path to carry the window off.
+  std::string offer = plainHttpOffer(*window.ServerAddress);
+  probePlainHttp(host, port, [view, generation, address, engineMessage, offer](bool answersHttp) {
     browserWindow* shown = browserWindowOfView(view);
     if (shown != nullptr && loadGeneration(view) == generation) {
       if (answersHttp) {
         logLine("the server at " + urlOrigin(address) + " answers plain HTTP");
-        showLoadError(*shown, loadFailure::plainHttp, address, engineMessage,
-                      plainHttpAddress(address));
+        showLoadError(*shown, loadFailure::plainHttp, address, engineMessage, offer);
       } else {
         showLoadError(*shown, loadFailure::secureConnection, address, engineMessage, "");
       }
@@ -137,6 +143,7 @@ gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifica
   page.CertificateFlags = static_cast<unsigned>(flags);
   page.Fingerprint = sha256Fingerprint(certificate);
   page.Nonce = randomHexToken();
+  page.PageKey = shellPageKeyFor(*window);
   page.ChangeServer = window->IsMain;
   page.MayContinue = window->IsMain;
   logLine("refused the certificate of " + hostOfUrl(uri) + " (flags " +

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unicode/uidna.h>
 #include <unistd.h>
@@ -220,4 +221,15 @@ std::pair<std::string, bool> domainToAscii(std::string_view unicodeDomain) {
     ascii.resize(static_cast<std::size_t>(length));
     return {std::move(ascii), true};
   }
+}
+
+bool fillRandomBytes(unsigned char* bytes, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = getrandom(bytes + got, count - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "bridge/bridge.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/shell_pages.h"
 
@@ -119,14 +120,23 @@ void prepareShellPages(browserWindow& window) {
   g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }
 
-// The document is about:blank, as the setup page's is; the view reports the
-// address as its own.
+// The view reports the address as its own; the document is based on the
+// shell's own address. Without that base it would be about:blank, which
+// WebKit gives the origin of the page whose navigation failed: a popup of
+// that page could then read the page's nonce and key.
 void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
                    const std::string& nonce, GTlsCertificate* certificate) {
   auto* page = new shownPage;
   page->Nonce = nonce;
-  page->Address = address.empty() ? std::string("about:blank") : address;
+  page->Address = address.empty() ? std::string(shellPageBase) : address;
   if (certificate != nullptr) page->Certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
   g_object_set_data_full(G_OBJECT(window.View), shownKey, page, &freeShownPage);
-  webkit_web_view_load_alternate_html(window.View, html.c_str(), page->Address.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(window.View, html.c_str(), page->Address.c_str(),
+                                      shellPageBase);
+}
+
+// A popup's page never gets one: its document may share its opener's origin.
+std::string shellPageKeyFor(const browserWindow& window) {
+  return window.IsMain && window.PageHost != nullptr ? newShellPageKey(*window.PageHost)
+                                                     : std::string();
 }

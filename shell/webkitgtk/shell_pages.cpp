@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/json.h"
+#include "bridge/scripts.h"
 #include "shell/webkitgtk/display_text.h"
 
 namespace {
@@ -149,9 +150,10 @@ void addContinue(std::string& html) {
 // Buttons are bound by id; a button the page does not have is skipped.
 // Retry and continue go to the host with the page's nonce; the others are
 // the page functions, which the bridge answers for the shell's pages.
-void addScript(std::string& html, std::string_view nonce, std::string_view offered,
-               bool reloadSetupPage) {
-  html += "<script>\n(function () {\n  var nonce = " + writeJsonString(nonce) + ";\n";
+void addScript(std::string& html, std::string_view nonce, std::string_view pageKey,
+               std::string_view offered, bool reloadSetupPage) {
+  html += "<script>\n" + shellPageKeyScript(pageKey);
+  html += "(function () {\n  var nonce = " + writeJsonString(nonce) + ";\n";
   html += "  var offered = " + writeJsonString(offered) + ";\n";
   html += "  var name = " + writeJsonString(shellPageHandlerName) + ";\n";
   html +=
@@ -255,12 +257,13 @@ std::string loadErrorPageHtml(const loadErrorPage& page) {
   if (offer) {
     html += "<div class=\"label\">可改用的地址 / Address to use instead</div>\n";
     addAddress(html, page.PlainHttpAddress);
-    addButton(html, "plain", "", "改用 http:// 连接 / Connect with http:// instead", true);
+    addButton(html, "plain", "", "改用 http:// 连接 / Connect with http:// instead", false);
   }
-  addButton(html, "retry", offer ? "alt" : "", "重试 / Retry", !offer);
+  // Enter only ever tries again: nothing is stored without a deliberate click.
+  addButton(html, "retry", offer ? "alt" : "", "重试 / Retry", true);
   if (page.ChangeServer) addButton(html, "change", "alt", "更改服务器 / Change server", false);
   if (certificate && page.MayContinue) addContinue(html);
-  addScript(html, page.Nonce, offer ? page.PlainHttpAddress : std::string(), false);
+  addScript(html, page.Nonce, page.PageKey, offer ? page.PlainHttpAddress : std::string(), false);
   html += pageEnd;
   return html;
 }
@@ -276,7 +279,7 @@ std::string crashPageHtml(const crashPage& page) {
   }
   addAddress(html, page.Address);
   addButton(html, "reload", "", "重新加载 / Reload", true);
-  addScript(html, page.Nonce, std::string(), page.ReloadSetupPage);
+  addScript(html, page.Nonce, page.PageKey, std::string(), page.ReloadSetupPage);
   html += pageEnd;
   return html;
 }
@@ -344,6 +347,11 @@ std::string plainHttpAddress(std::string_view httpsAddress) {
   if (port.size() <= 1) port = ":443";  // none, or a bare colon
   if (host.empty() || port[0] != ':') return std::string();
   return "http://" + std::string(host) + std::string(port) + std::string(tail);
+}
+
+std::string plainHttpOffer(std::string_view storedServer) {
+  if (startsWithIgnoringAsciiCase(storedServer, "http://")) return std::string(storedServer);
+  return plainHttpAddress(storedServer);
 }
 
 shellPageAction readShellPageMessage(std::string_view message, std::string_view nonce) {

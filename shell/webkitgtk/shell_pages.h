@@ -54,6 +54,7 @@ struct loadErrorPage {
   std::string Address;        // the address that failed
   std::string EngineMessage;  // the engine's own words, shown small
   std::string Nonce;          // the page's key to the host's handler
+  std::string PageKey;        // its key to the page functions (main window only)
   bool ChangeServer = false;  // the page functions are there (the main window)
   // certificate: GTlsCertificateFlags and the SHA-256 fingerprint as shown.
   unsigned CertificateFlags = 0;
@@ -69,6 +70,7 @@ struct crashPage {
   std::string Address;  // the address that was shown; empty for a page of the shell
   bool MemoryLimit = false;
   std::string Nonce;
+  std::string PageKey;  // its key to the page functions (main window only)
   // Reload brings back the setup page (qvChangeServer) instead of an address.
   bool ReloadSetupPage = false;
 };
@@ -86,6 +88,11 @@ std::string fingerprintText(std::string_view hexDigest);
 // when the address had none): the same server, spoken to in plain HTTP.
 // Empty for any other address.
 std::string plainHttpAddress(std::string_view httpsAddress);
+
+// What the plain-HTTP offer stores: the stored server's own address spoken
+// to in plain HTTP (an http:// one as it is), never the failing page's,
+// which any page can choose. Empty when the stored address is neither.
+std::string plainHttpOffer(std::string_view storedServer);
 
 // What a message to the shell pages' handler asks, if it carries the nonce.
 enum class shellPageAction { none, retry, continueAnyway };

@@ -263,8 +263,39 @@ TEST(LoadErrorPage, the_buttons_fit_the_window_and_the_failure) {
     for (const char* part : c.Absent) EXPECT_FALSE(has(html, part)) << part;
     EXPECT_TRUE(has(html, "var nonce = \"n0nce\";"));
     EXPECT_TRUE(has(html, "#15171C"));
-    // One button takes the keyboard from the start.
+    // One button takes the keyboard from the start: Retry, which stores nothing.
     EXPECT_EQ(count(html, " autofocus"), 1u);
+    EXPECT_TRUE(has(html, "id=\"retry\" class=\"alt\" autofocus>") ||
+                has(html, "id=\"retry\" autofocus>"));
+    // No key, no key set: a popup's page cannot pass for the shell's.
+    EXPECT_TRUE(has(html, "var key = \"\";"));
+  }
+  // The main window's page sets its key before any button can be pressed.
+  loadErrorPage keyed;
+  keyed.ChangeServer = true;
+  keyed.PageKey = "0123456789abcdef0123456789abcdef";
+  std::string html = loadErrorPageHtml(keyed);
+  std::size_t key = html.find(
+      "var key = \"0123456789abcdef0123456789abcdef\";\n"
+      "if (key && window._rpc) window._rpc.page = key;");
+  ASSERT_NE(key, std::string::npos);
+  EXPECT_LT(key, html.find("on(\"change\""));
+}
+
+// What the offer stores: the stored address over http://, never a part of
+// the failing page's address.
+TEST(PlainHttpOffer, the_offer_is_the_stored_address) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://erp.example/app", "http://erp.example:443/app"},
+      {"https://erp.example:8443", "http://erp.example:8443"},
+      {"http://127.0.0.1:8000/hop", "http://127.0.0.1:8000/hop"},
+      {"HTTP://127.0.0.1:8000/hop", "HTTP://127.0.0.1:8000/hop"},
+      {"", ""},
+      {"ftp://erp.example/", ""},
+  };
+  for (const auto& [stored, offer] : cases) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(plainHttpOffer(stored), offer);
   }
 }
 

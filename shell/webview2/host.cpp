@@ -347,6 +347,9 @@ HRESULT STDMETHODCALLTYPE webMessageReceived(webMessageHandler* self, ICoreWebVi
   HRESULT result = args->lpVtbl->TryGetWebMessageAsString(args, &text);
   // A message that is not a string gives no text.
   message.Text = takeBrowserString(result, text);
+  // The runtime's own report of the sender. document.open() can make it
+  // about:blank, which admits nobody; the setup page is known by its key
+  // instead (bridge/sender.h), whatever the runtime reports for page text.
   LPWSTR source = nullptr;
   result = args->lpVtbl->get_Source(args, &source);
   message.SourceUrl = takeBrowserString(result, source).value_or(std::string());

@@ -5,6 +5,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <aclapi.h>
+#include <ntsecapi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -267,4 +268,16 @@ std::pair<std::string, bool> domainToAscii(std::string_view unicodeDomain) {
   if (written <= 0) return {std::string(), false};
   ascii.resize(static_cast<std::size_t>(written));
   return {fromWide(ascii), true};
+}
+
+// RtlGenRandom (advapi32's SystemFunction036): the system's generator,
+// without a cryptography provider to open.
+bool fillRandomBytes(unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    ULONG chunk = count > 0x10000 ? 0x10000 : static_cast<ULONG>(count);
+    if (!RtlGenRandom(bytes, chunk)) return false;
+    bytes += chunk;
+    count -= chunk;
+  }
+  return true;
 }

@@ -351,15 +351,14 @@ class ErrorPages(e2e_test.ProgramTestCase):
         run = self.start()
         self.wait_for_log(run, "answers plain HTTP")
         self.wait_for_page(PLAIN_HTTP_PAGE, "the offer of http://")
-        # Enter takes the focused button, which only tries again.
+        # Enter takes the focused button, which only tries the page again.
         run.key("Return")
-        wait_for(lambda: self.server.count_requests("/hop") == 2, "the stored address again")
         self.wait_for_log(run, "answers plain HTTP", times=2)
         self.wait_for_page(PLAIN_HTTP_PAGE, "the offer of http:// again")
         self.assertEqual(self.stored(), settings_text(stored))
         # The offer itself is the stored address spoken to over http://.
         self.click(run, 0)
-        wait_for(lambda: self.server.count_requests("/hop") == 3, "the offered address")
+        wait_for(lambda: self.server.count_requests("/hop") == 2, "the offered address")
         self.assertEqual(self.stored(), settings_text(stored))
         self.assertEqual(self.server.count_requests("/e2e/probe/elsewhere"), 0)
         self.close(run)

@@ -9,6 +9,7 @@ Xvfb, test server and program runner of e2e_test.py.
     trust_test.py --corvane build/linux/corvane [unittest args]
 """
 
+import socket
 import sys
 import urllib.parse
 
@@ -47,6 +48,22 @@ class Takeover(e2e_test.ProgramTestCase):
                 self.assertEqual(run.log().count("refused a page call from " + self.server.foreign),
                                  1, run.log())
                 self.close(run)
+
+
+    def test_a_popup_of_another_host_cannot_reach_the_shells_page_over_its_opener(self):
+        # The attacker's page opens a popup of its own origin, then sends the
+        # main window to an address that fails: the shell's error page, with
+        # its key, comes into the popup's opener.
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        self.addCleanup(closed.close)
+        run, stored, report = self.attack("reader?closed=%d" % closed.getsockname()[1],
+                                          click=True)
+        self.assertEqual(report["outcome"], {"blocked": "SecurityError"}, run.log())
+        self.assertIn("cannot load a page from http://localhost:%d" % closed.getsockname()[1],
+                      run.log())
+        self.assertEqual(self.stored(), stored)
+        self.close(run)
 
 
 def main():
