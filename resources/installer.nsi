@@ -84,7 +84,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !define WEBVIEW2_MISSING_TEXT "需要 Microsoft Edge WebView2 运行时。$\n请从 ${DOWNLOAD_URL} 下载安装后再打开。$\n$\nMicrosoft Edge WebView2 Runtime is required."
 !define PROGRAM_RUNNING_TEXT "Corvane 正在运行。请关闭它，然后点击“重试”。$\n$\nCorvane is running. Close it, then click Retry."
 !define SERVER_REJECTED_TEXT "/SERVER 给出的服务器地址格式不正确。未安装或更改任何内容。$\n$\nThe server address given with /SERVER is not valid. Nothing was installed or changed."
-!define SERVER_TOO_LONG_TEXT "带 /SERVER 的命令行过长（最多 1023 个字符）。未安装或更改任何内容。$\n$\nThe command line with /SERVER is too long (1023 characters at most). Nothing was installed or changed."
+!define SERVER_TOO_LONG_TEXT "带 /SERVER 的命令行过长（约 900 个字符以内）。未安装或更改任何内容。$\n$\nThe command line with /SERVER is too long (about 900 characters at most). Nothing was installed or changed."
 !define SETTINGS_NOT_WRITTEN_TEXT "无法写入设置文件（$APPDATA\CorvaneApp\config.json）。未安装或更改任何内容。$\n$\nThe settings file ($APPDATA\CorvaneApp\config.json) could not be written. Nothing was installed or changed."
 !define REMOVE_SETTINGS_TEXT "同时删除我的设置（服务器地址和浏览器数据） / Also remove my settings (the server address and browser data)"
 
