@@ -57,13 +57,21 @@ TEST_F(server_preset_test, the_installer_arguments_to_status_and_settings_file) 
   const std::string none = "<none>", earlier = "<earlier>";
   const row rows[] = {
       // Written in canonical form, over an earlier file too.
-      {{"write", "/S", "/SERVER=ERP.example.com:8443/app/"}, false, presetDone,
+      {{"write", "/S", "/SERVER=ERP.example.com:8443/app/"},
+       false,
+       presetDone,
        settingsText("https://ERP.example.com:8443/app")},
-      {{"write", "/SERVER=http://192.0.2.9:8000", "/S"}, true, presetDone,
+      {{"write", "/SERVER=http://192.0.2.9:8000", "/S"},
+       true,
+       presetDone,
        settingsText("http://192.0.2.9:8000")},
-      {{"write", "/server= http://192.0.2.9/my app/ "}, false, presetDone,
+      {{"write", "/server= http://192.0.2.9/my app/ "},
+       false,
+       presetDone,
        settingsText("http://192.0.2.9/my app")},
-      {{"write", "/SERVER=http://a\"b/$INSTDIR&x"}, false, presetDone,
+      {{"write", "/SERVER=http://a\"b/$INSTDIR&x"},
+       false,
+       presetDone,
        settingsText("http://a\"b/$INSTDIR&x")},
       // Checking never writes.
       {{"check", "/SERVER=ERP.example.com"}, false, presetDone, none},
