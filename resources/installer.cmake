@@ -17,10 +17,12 @@ if(NOT download_url)
 endif()
 
 get_target_property(program_folder Corvane RUNTIME_OUTPUT_DIRECTORY)
+get_target_property(preset_folder server_preset RUNTIME_OUTPUT_DIRECTORY)
 file(CONFIGURE OUTPUT ${installer_settings} @ONLY CONTENT [[
 !define VERSION "@installer_version@"
 !define VERSION_QUAD "@PROJECT_VERSION@"
 !define PROGRAM "@program_folder@/Corvane.exe"
+!define PRESET_HELPER "@preset_folder@/server_preset.exe"
 !define ICON "@CMAKE_CURRENT_SOURCE_DIR@/corvane.ico"
 !define OUTPUT "@installer@"
 !define DOWNLOAD_URL "@download_url@"
@@ -31,7 +33,7 @@ add_custom_command(
   COMMAND ${CORVANE_MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 -DSETTINGS=${installer_settings}
           ${CMAKE_CURRENT_SOURCE_DIR}/installer.nsi
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/installer.nsi ${CMAKE_CURRENT_SOURCE_DIR}/corvane.ico
-          ${installer_settings} Corvane
+          ${installer_settings} Corvane server_preset
   COMMENT "Building the installer Corvane-${installer_version}-setup.exe"
   VERBATIM)
 add_custom_target(corvane_installer ALL DEPENDS ${installer})

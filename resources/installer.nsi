@@ -3,13 +3,17 @@
 ; under HKCU. No administrator rights anywhere.
 ;
 ; The build writes installer_settings.nsh (VERSION, VERSION_QUAD, PROGRAM,
-; ICON, OUTPUT, DOWNLOAD_URL) and runs makensis with -INPUTCHARSET UTF8.
+; PRESET_HELPER, ICON, OUTPUT, DOWNLOAD_URL) and runs makensis with
+; -INPUTCHARSET UTF8.
 ;
 ; Command line, besides /S and /D=folder: /DESKTOPSHORTCUT adds the desktop
-; shortcut in a silent install. The uninstaller takes /REMOVESETTINGS to
-; remove the data folder too. A silent install or uninstall that finds
-; Corvane running from the installation folder ends with exit code 32
-; (ERROR_SHARING_VIOLATION) and changes nothing.
+; shortcut in a silent install; /SERVER=address stores the address, in
+; canonical form, as the user's settings file (replacing one already there).
+; The uninstaller takes /REMOVESETTINGS to remove the data folder too.
+; Exit codes besides 0, each with nothing changed: 32 (ERROR_SHARING_VIOLATION)
+; when Corvane runs from the installation folder and the installer cannot ask
+; (silent), 87 (ERROR_INVALID_PARAMETER) for a /SERVER address Corvane does
+; not accept, 29 (ERROR_WRITE_FAULT) when the settings file cannot be written.
 
 !include "${SETTINGS}"
 
@@ -30,6 +34,12 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane"
 !define UNINSTALLER "Uninstall.exe"
 !define EXIT_PROGRAM_RUNNING 32
+!define EXIT_SERVER_REJECTED 87
+!define EXIT_SETTINGS_NOT_WRITTEN 29
+; The helper's exit statuses (resources/server_preset.h).
+!define PRESET_DONE 0
+!define PRESET_NOT_GIVEN 1
+!define PRESET_REJECTED 2
 
 Name "${PRODUCT}"
 OutFile "${OUTPUT}"
@@ -73,9 +83,15 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 ; The words of Corvane.exe's own message box.
 !define WEBVIEW2_MISSING_TEXT "需要 Microsoft Edge WebView2 运行时。$\n请从 ${DOWNLOAD_URL} 下载安装后再打开。$\n$\nMicrosoft Edge WebView2 Runtime is required."
 !define PROGRAM_RUNNING_TEXT "Corvane 正在运行。请关闭它，然后点击“重试”。$\n$\nCorvane is running. Close it, then click Retry."
+!define SERVER_REJECTED_TEXT "/SERVER 给出的服务器地址格式不正确。未安装或更改任何内容。$\n$\nThe server address given with /SERVER is not valid. Nothing was installed or changed."
+!define SERVER_TOO_LONG_TEXT "带 /SERVER 的命令行过长（约 900 个字符以内）。未安装或更改任何内容。$\n$\nThe command line with /SERVER is too long (about 900 characters at most). Nothing was installed or changed."
+!define SETTINGS_NOT_WRITTEN_TEXT "无法写入设置文件（$APPDATA\CorvaneApp\config.json）。未安装或更改任何内容。$\n$\nThe settings file ($APPDATA\CorvaneApp\config.json) could not be written. Nothing was installed or changed."
 !define REMOVE_SETTINGS_TEXT "同时删除我的设置（服务器地址和浏览器数据） / Also remove my settings (the server address and browser data)"
 
 Var WebView2Found
+; 1 when /SERVER= is to be stored; the helper's command line for it.
+Var PresetServer
+Var PresetCommand
 Var RemoveSettings
 Var RemoveSettingsBox
 
@@ -160,6 +176,11 @@ FunctionEnd
 Section "Corvane" ProgramSection
   SectionIn RO
   Call WaitUntilProgramClosed
+  ; Before the program: a settings file that cannot be written stops the
+  ; installation while nothing has changed.
+  ${If} $PresetServer == 1
+    Call WriteServerPreset
+  ${EndIf}
 
   SetOutPath "$INSTDIR"
   File "${PROGRAM}"
@@ -205,6 +226,83 @@ Function .onInit
   ${IfNot} ${Errors}
     SectionSetFlags ${DesktopShortcutSection} ${SF_SELECTED}
   ${EndIf}
+  Call CheckServerPreset
+FunctionEnd
+
+; /SERVER=address, before any page and any change. The helper (built from
+; Corvane's own code) reads the installer's arguments as the system splits
+; them and applies the setup page's rules; the address never passes through
+; a string of ours, so no quoting of it can go wrong. The parameters NSIS
+; keeps in $CMDLINE end before /D=, which is therefore never among them.
+Function CheckServerPreset
+  StrCpy $PresetServer 0
+  ${GetParameters} $0
+  ; Only a command line that mentions /SERVER runs the helper.
+  StrLen $1 $0
+  StrCpy $2 0
+  ${Do}
+    ${If} $2 >= $1
+      Return
+    ${EndIf}
+    StrCpy $3 $0 7 $2
+    ; StrCmp ignores case, as the helper does.
+    ${If} $3 == "/SERVER"
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\server_preset.exe" "${PRESET_HELPER}"
+  StrCpy $PresetCommand '"$PLUGINSDIR\server_preset.exe" write $0'
+  ; NSIS strings hold NSIS_MAX_STRLEN - 1 characters and cut longer ones
+  ; without a word: an address cut short would be stored as another one.
+  System::Call 'kernel32::GetCommandLineW() p .r1'
+  System::Call 'kernel32::lstrlenW(p r1) i .r1'
+  StrLen $2 '"$PLUGINSDIR\server_preset.exe" write '
+  StrLen $3 $0
+  IntOp $2 $2 + $3
+  ${If} $1 >= ${NSIS_MAX_STRLEN}
+  ${OrIf} $2 >= ${NSIS_MAX_STRLEN}
+    MessageBox MB_OK|MB_ICONSTOP "${SERVER_TOO_LONG_TEXT}" /SD IDOK
+    SetErrorLevel ${EXIT_SERVER_REJECTED}
+    Quit
+  ${EndIf}
+
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\server_preset.exe" check $0' $1
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "${SETTINGS_NOT_WRITTEN_TEXT}" /SD IDOK
+    SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
+    Quit
+  ${EndIf}
+  ${Select} $1
+    ${Case} ${PRESET_DONE}
+      StrCpy $PresetServer 1
+    ${Case} ${PRESET_NOT_GIVEN}
+    ${Case} ${PRESET_REJECTED}
+      MessageBox MB_OK|MB_ICONSTOP "${SERVER_REJECTED_TEXT}" /SD IDOK
+      SetErrorLevel ${EXIT_SERVER_REJECTED}
+      Quit
+    ${CaseElse}
+      MessageBox MB_OK|MB_ICONSTOP "${SETTINGS_NOT_WRITTEN_TEXT}" /SD IDOK
+      SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
+      Quit
+  ${EndSelect}
+FunctionEnd
+
+; The administrator's address replaces whatever the user had stored.
+Function WriteServerPreset
+  ClearErrors
+  ExecWait $PresetCommand $0
+  ${If} ${Errors}
+  ${OrIf} $0 <> ${PRESET_DONE}
+    DetailPrint "无法写入设置文件。 / The settings file could not be written."
+    MessageBox MB_OK|MB_ICONSTOP "${SETTINGS_NOT_WRITTEN_TEXT}" /SD IDOK
+    SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
+    Quit
+  ${EndIf}
+  DetailPrint "服务器地址已写入设置文件。 / The server address is in the settings file."
 FunctionEnd
 
 ; Pushes 1 when a version folder's name is a.b.c.d (digits only) and at

@@ -59,7 +59,7 @@ std::string settingsText(const std::string& address) {
   return "{\n  \"server\": " + writeJsonString(address) + "\n}";
 }
 
-void saveConfig(const std::string& address) {
+bool saveConfig(const std::string& address) {
   config record{address};
-  replaceFileDurably(joinPath(dataDir(), fileName), settingsText(record.Server));
+  return replaceFileDurably(joinPath(dataDir(), fileName), settingsText(record.Server));
 }

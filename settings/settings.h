@@ -39,6 +39,6 @@ std::string settingsText(const std::string& address);
 // Replaces the settings file atomically (replaceFileDurably: a temporary
 // file of its own, the old file's permissions kept, a symbolic link
 // followed; written in place only where the folder takes no new file).
-// Failures are silent: the caller keeps the address in memory and the old
-// file stays as it was.
-void saveConfig(const std::string& address);
+// False when nothing was written: the old file stays as it was, and the
+// caller keeps the address in memory or reports the failure.
+bool saveConfig(const std::string& address);

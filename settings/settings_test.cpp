@@ -115,7 +115,7 @@ TEST_F(settings_test, reading_table) {
 }
 
 TEST_F(settings_test, save_writes_the_exact_three_line_layout) {
-  saveConfig("http://192.0.2.7:8000");
+  EXPECT_TRUE(saveConfig("http://192.0.2.7:8000"));
   std::string bytes = readFile();
   EXPECT_EQ(bytes, "{\n  \"server\": \"http://192.0.2.7:8000\"\n}");
   EXPECT_EQ(bytes.size(), 39u);
@@ -159,16 +159,16 @@ TEST_F(settings_test, save_recreates_a_deleted_data_folder) {
   EXPECT_EQ(loadConfig(), "http://192.0.2.8");
 }
 
-TEST_F(settings_test, unwritable_file_is_left_alone_silently) {
+TEST_F(settings_test, unwritable_file_is_left_alone_and_the_save_says_so) {
   saveConfig("http://192.0.2.7");
   fs::permissions(file(), fs::perms(0444));
-  saveConfig("http://192.0.2.8");
+  EXPECT_FALSE(saveConfig("http://192.0.2.8"));
   EXPECT_EQ(loadConfig(), "http://192.0.2.7");  // a read-only file still reads
   EXPECT_EQ(strayFiles(), std::vector<std::string>());
 
   fs::remove(file());
   fs::create_directory(file());  // a folder in the way
-  saveConfig("http://192.0.2.8");
+  EXPECT_FALSE(saveConfig("http://192.0.2.8"));
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_EQ(loadConfig(), defaultServer);
 }
@@ -176,7 +176,7 @@ TEST_F(settings_test, unwritable_file_is_left_alone_silently) {
 TEST_F(settings_test, a_file_in_place_of_the_data_folder_means_default) {
   std::ofstream(folder()) << "in the way";
   EXPECT_EQ(loadConfig(), defaultServer);
-  saveConfig("http://192.0.2.8");  // nothing to write into, and no crash
+  EXPECT_FALSE(saveConfig("http://192.0.2.8"));  // nothing to write into, and no crash
   EXPECT_TRUE(fs::is_regular_file(folder()));
 }
 
@@ -373,8 +373,7 @@ TEST_F(settings_test, an_unwritable_data_folder_still_takes_a_writable_file) {
   fs::permissions(file(), fs::perms(0666));
   int status = inUnprivilegedChild(root, [&] {
     fs::permissions(folder(), fs::perms(0555));
-    saveConfig("http://192.0.2.8");
-    return true;
+    return saveConfig("http://192.0.2.8");  // written in place
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readFile(), settingsText("http://192.0.2.8"));
@@ -385,8 +384,8 @@ TEST_F(settings_test, an_unwritable_data_folder_still_takes_a_writable_file) {
   fs::remove(file());
   status = inUnprivilegedChild(root, [&] {
     fs::permissions(folder(), fs::perms(0555));
-    saveConfig("http://192.0.2.9");  // nothing to write into, and no crash
-    return !fs::exists(file());
+    bool saved = saveConfig("http://192.0.2.9");  // nothing to write into, and no crash
+    return !saved && !fs::exists(file());
   });
   EXPECT_EQ(status, 0);
   fs::permissions(folder(), fs::perms(0755));

@@ -7,7 +7,10 @@ Desktop to $HOME). Every case starts from a prefix without Corvane: no
 installation folder, shortcut, uninstall entry or data folder. The cases
 install and uninstall silently (/S), read the files, the shortcuts (parsed
 as shell link files), the uninstall entry (wine reg query) and the data
-folder back, and start the installed Corvane.exe through probe.exe.
+folder back, and start the installed Corvane.exe through probe.exe (on
+the WebView2 double where its first page matters). The settings file an
+administrator presets with /SERVER= is compared with the bytes Corvane's
+own writer gives (platform_check.exe).
 
     installer_test.py --build BUILD_WINDOWS --source SOURCE_DIR [TEST_NAME...]
 """
@@ -31,6 +34,8 @@ SESSION = None
 
 UNINSTALL_KEY = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane"
 EXIT_PROGRAM_RUNNING = 32  # ERROR_SHARING_VIOLATION
+EXIT_SERVER_REJECTED = 87  # ERROR_INVALID_PARAMETER
+EXIT_SETTINGS_NOT_WRITTEN = 29  # ERROR_WRITE_FAULT
 SETTINGS = '{\n  "server": "https://corvane.example"\n}'
 STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 BETA_CLIENT = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
@@ -42,6 +47,9 @@ REMOVE_SETTINGS_TEXT = ("同时删除我的设置（服务器地址和浏览器�
 # installation's progress follows by itself.
 THROUGH_THE_INSTALL = ["click", "Next >", "click", "Install"]
 RUNTIME_NOTICE = ["wait", "WebView2 Runtime is required", "messagebox", "answer", "OK"]
+SERVER_REJECTED_TEXT = ("/SERVER 给出的服务器地址格式不正确。未安装或更改任何内容。\n\n"
+                        "The server address given with /SERVER is not valid. "
+                        "Nothing was installed or changed.")
 
 
 class InstallerSession(wine_test.WineSession):
@@ -73,6 +81,9 @@ class InstallerSession(wine_test.WineSession):
         self.start_menu = os.path.join(self.appdata, "Microsoft", "Windows", "Start Menu",
                                        "Programs")
         self.desktop = os.path.join(profile, "Desktop")
+        # Where the installer unpacks its helper.
+        temp = self.wine("cmd", "/c", "echo %TEMP%", timeout=60).stdout.decode().strip()
+        self.temp = self.unix(temp)
 
     def windows(self, path):
         """C:\\... for a path inside drive_c."""
@@ -172,7 +183,8 @@ class InstallerUnderWineTest(unittest.TestCase):
         cls.installer = os.path.join(ARGS.build, f"Corvane-{cls.version}-setup.exe")
         cls.probe = os.path.join(ARGS.build, "tests", "wine", "probe.exe")
         cls.wizard_probe = os.path.join(ARGS.build, "tests", "wine", "installer_probe.exe")
-        for path in (cls.exe, cls.installer, cls.probe, cls.wizard_probe):
+        cls.writer = os.path.join(ARGS.build, "tests", "wine", "platform_check.exe")
+        for path in (cls.exe, cls.installer, cls.probe, cls.wizard_probe, cls.writer):
             if not os.path.isfile(path):
                 raise AssertionError(f"{path} is missing: run `make build-windows`")
         with open(cls.exe, "rb") as f:
@@ -207,11 +219,12 @@ class InstallerUnderWineTest(unittest.TestCase):
     # -------------------------------------------------------------- steps
 
     def install(self, *options, expect=0):
-        # /D= takes the rest of the command line, unquoted even with spaces;
-        # wine would quote an argument with spaces, cmd passes the line as is.
+        """A silent install; the options join the command line as they are.
+        /D= takes the rest of it, unquoted even with spaces; wine would quote
+        an argument with spaces, and cmd would read &, % and ^ itself."""
         line = " ".join([wine_test.windows_path(self.installer), "/S", *options])
-        run = SESSION.wine("cmd", "/c", line)
-        self.assertEqual(run.returncode, expect, f"installer {options}: {run.stderr[-2000:]!r}")
+        reports = self.wizard(line, [], timeout_ms=120000)
+        self.assertEqual(self.step(reports, "exit").get("code"), expect, f"installer {options}")
 
     def store_settings(self):
         os.makedirs(os.path.join(self.data_folder, "webview"), exist_ok=True)
@@ -222,6 +235,38 @@ class InstallerUnderWineTest(unittest.TestCase):
 
     def settings_file(self):
         return wine_test.settings_file_in(self.data_folder)
+
+    def settings_bytes(self):
+        """config.json as it is on disk; None when there is none."""
+        path = os.path.join(self.data_folder, "config.json")
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def written_by_corvane(self, address):
+        """The bytes Corvane's own settings writer saves for the address."""
+        appdata = tempfile.mkdtemp(prefix="writer-", dir=SESSION.folder)
+        run = subprocess.run(["wine", self.writer, "saves", "1", address],
+                             env=dict(SESSION.env,
+                                      CORVANE_CHECK_APPDATA=wine_test.windows_path(appdata)),
+                             capture_output=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(os.path.join(appdata, "CorvaneApp", "config.json"), "rb") as f:
+            return f.read()
+
+    def assertHelperGone(self):
+        """The helper ran from the installer's temporary folder, removed at its end."""
+        self.assertTrue(os.path.isdir(SESSION.temp), SESSION.temp)
+        left = [os.path.join(folder, name) for folder, _, names in os.walk(SESSION.temp)
+                for name in names if name.lower() == "server_preset.exe"]
+        self.assertEqual(left, [])
+
+    def assertNothingInstalled(self):
+        self.assertFalse(os.path.exists(self.folder))
+        self.assertFalse(os.path.lexists(self.start_menu_link))
+        self.assertFalse(os.path.lexists(self.desktop_link))
+        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
 
     def uninstall(self, *options, folder=None):
         """Runs the entry's quiet uninstall command and waits for its end:
@@ -259,12 +304,12 @@ class InstallerUnderWineTest(unittest.TestCase):
         output, _ = probe.communicate(timeout=90)
         return output
 
-    def wizard(self, command_line, steps, until=None, then=None):
+    def wizard(self, command_line, steps, until=None, then=None, timeout_ms=30000):
         """Runs the installer or uninstaller with its pages, through the
         probe's steps; `then` runs once the step `until` has reported.
         Returns the steps' reports."""
         probe = subprocess.Popen(["wine", self.wizard_probe, "--run", command_line,
-                                  "--timeout", "30000", *steps],
+                                  "--timeout", str(timeout_ms), *steps],
                                  env=SESSION.env, stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
         lines = []
@@ -316,6 +361,7 @@ class InstallerUnderWineTest(unittest.TestCase):
         self.assertEqual(working_folder, SESSION.windows(self.folder))
         self.assertEqual(arguments, "")
         self.assertFalse(os.path.lexists(self.desktop_link), "a desktop shortcut only when asked")
+        self.assertFalse(os.path.exists(self.data_folder), "settings only with /SERVER=")
 
         folder = SESSION.windows(self.folder)
         size = sum(os.path.getsize(os.path.join(self.folder, name))
@@ -481,6 +527,117 @@ class InstallerUnderWineTest(unittest.TestCase):
                 self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
                 self.assertEqual(self.settings_file(), None if tick else SETTINGS)
                 self.assertEqual(os.path.exists(self.data_folder), not tick)
+
+    # -------------------------------------------------------------- preset server
+
+    def test_server_given_to_a_silent_install_is_stored_as_corvane_writes_it(self):
+        cases = [
+            # (options, the address stored, the installation folder)
+            (["/SERVER=ERP.example.com:8443/app/"], "https://ERP.example.com:8443/app",
+             self.folder),
+            (['"/SERVER=http://192.0.2.9/my app/"'], "http://192.0.2.9/my app", self.folder),
+            (['/server=" HTTP://192.0.2.9/my app"'], "http://192.0.2.9/my app", self.folder),
+            # Split by the system's rules (\" a quote, "..." a quoted part);
+            # nothing in it is read as NSIS text or by a shell.
+            (['/SERVER=http://a\\"b/$INSTDIR$\\n&x"y z"\\'],
+             'http://a"b/$INSTDIR$\\n&xy z\\', self.folder),
+            (["/DESKTOPSHORTCUT", "/SERVER=192.0.2.9:8000",
+              "/D=" + SESSION.windows(self.other_folder)], "https://192.0.2.9:8000",
+             self.other_folder),
+        ]
+        for options, address, folder in cases:
+            with self.subTest(options=options):
+                self.setUp()
+                self.install(*options)
+                self.assertEqual(self.settings_bytes(), self.written_by_corvane(address))
+                self.assertEqual(sorted(os.listdir(folder)), ["Corvane.exe", "Uninstall.exe"],
+                                 "the helper is not installed")
+                self.assertHelperGone()
+        self.assertEqual(self.written_by_corvane("https://ERP.example.com:8443/app"),
+                         b'{\n  "server": "https://ERP.example.com:8443/app"\n}')
+
+    def test_the_installed_program_opens_the_preset_address(self):
+        self.register_runtime("user", STABLE_CLIENT, "120.0.2210.91")
+        self.install("/SERVER=ERP.example.com:8443/app/")
+        folder = tempfile.mkdtemp(prefix="run-", dir=SESSION.folder)
+        variables, log, ready = wine_test.double_run(folder, ["close"])
+        run = subprocess.run(
+            ["wine", self.probe, "--exe", SESSION.windows(os.path.join(self.folder, "Corvane.exe")),
+             "--timeout", "60000", "waitfile", wine_test.windows_path(ready)],
+            env=dict(SESSION.env, **variables), capture_output=True, text=True, timeout=120)
+        self.assertIn('"step":"exit","timedOut":false,"code":0', run.stdout)
+        records = wine_test.double_records(log)
+        self.assertEqual([r for r in records if r[0] in wine_test.DOUBLE_FAULTS], [])
+        pages = [r for r in records if r[0] in ("Navigate", "NavigateToString")]
+        self.assertEqual(pages[0][:2], ["Navigate", "https://ERP.example.com:8443/app"], records)
+
+    def test_over_an_installation_server_replaces_the_address_and_no_server_keeps_it(self):
+        self.install("/SERVER=ERP.example.com:8443/app/")
+        preset = self.settings_bytes()
+        self.assertEqual(preset, self.written_by_corvane("https://ERP.example.com:8443/app"))
+        os.makedirs(os.path.join(self.data_folder, "webview"))
+        with open(os.path.join(self.data_folder, "webview", "Local State"), "w") as f:
+            f.write("{}")
+        self.install()
+        self.assertEqual(self.settings_bytes(), preset)
+        self.install("/SERVER=http://192.0.2.9:8000")
+        self.assertEqual(self.settings_bytes(), self.written_by_corvane("http://192.0.2.9:8000"))
+        self.assertTrue(os.path.exists(os.path.join(self.data_folder, "webview", "Local State")))
+
+    def test_a_rejected_server_stops_the_install_before_anything_changes(self):
+        rejected = [
+            '/SERVER="ERP example.com"',  # a space in the host
+            "/SERVER=",
+            "/SERVER",
+            "/SERVER=http://192.0.2.9/%zz",
+            "/SERVER=ERP.example.com /SERVER=http://192.0.2.9",
+            # Longer than an NSIS string: cut short, it would be another address.
+            "/SERVER=https://ERP.example.com/" + "a" * 1100,
+        ]
+        for option in rejected:
+            for earlier in (False, True):
+                with self.subTest(option=option[:60], over_an_installation=earlier):
+                    self.setUp()
+                    if earlier:
+                        self.install()
+                        self.store_settings()
+                        exe = os.path.join(self.folder, "Corvane.exe")
+                        with open(exe, "wb") as f:
+                            f.write(b"MZ older Corvane")
+                    self.install(option, expect=EXIT_SERVER_REJECTED)
+                    if earlier:
+                        self.assertEqual(self.settings_bytes(), SETTINGS.encode())
+                        with open(exe, "rb") as f:
+                            self.assertEqual(f.read(), b"MZ older Corvane")
+                    else:
+                        self.assertNothingInstalled()
+                        self.assertFalse(os.path.exists(self.data_folder))
+                    self.assertHelperGone()
+
+    def test_a_settings_file_that_cannot_be_written_stops_the_install(self):
+        os.makedirs(os.path.join(self.data_folder, "config.json"))  # a folder in the way
+        self.install("/SERVER=ERP.example.com", expect=EXIT_SETTINGS_NOT_WRITTEN)
+        self.assertNothingInstalled()
+        self.assertTrue(os.path.isdir(os.path.join(self.data_folder, "config.json")))
+
+    def test_server_given_to_the_install_with_pages(self):
+        accepted = self.wizard(
+            wine_test.windows_path(self.installer) + " /SERVER=ERP.example.com:8443/app/",
+            THROUGH_THE_INSTALL + RUNTIME_NOTICE + ["wait", "Completing", "click", "Finish"])
+        self.assertEqual(self.step(accepted, "exit")["code"], 0, accepted)
+        self.assertEqual(self.settings_bytes(),
+                         self.written_by_corvane("https://ERP.example.com:8443/app"))
+
+        self.setUp()
+        # Refused before the first page: the message box is the only window.
+        refused = self.wizard(
+            wine_test.windows_path(self.installer) + ' /SERVER="ERP example.com"',
+            ["wait", "Nothing was installed", "texts", "answer", "OK"])
+        self.assertCountEqual(self.step(refused, "texts")["texts"],
+                              [{"text": SERVER_REJECTED_TEXT}, {"text": "OK"}])
+        self.assertEqual(self.step(refused, "exit")["code"], EXIT_SERVER_REJECTED, refused)
+        self.assertNothingInstalled()
+        self.assertIsNone(self.settings_bytes())
 
     # -------------------------------------------------------------- uninstall
 

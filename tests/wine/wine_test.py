@@ -78,6 +78,32 @@ def settings_file_in(data_folder):
         return f.read()
 
 
+def double_run(folder, script=()):
+    """Prepares one run of a program on the WebView2 double in folder: its
+    script, "ready" first (the end of start-up: the file `ready` appears).
+    Gives the double's environment variables, its record file and that file."""
+    log = os.path.join(folder, "calls.log")
+    script_file = os.path.join(folder, "script.txt")
+    ready = os.path.join(folder, "ready")
+    with open(script_file, "w", encoding="utf-8") as f:
+        # The double runs the script from the message loop.
+        f.write("".join(line + "\n" for line in ["ready"] + list(script)))
+    variables = {
+        "CORVANE_DOUBLE_LOG": windows_path(log),
+        "CORVANE_DOUBLE_SCRIPT": windows_path(script_file),
+        "CORVANE_DOUBLE_READY": windows_path(ready),
+    }
+    return variables, log, ready
+
+
+def double_records(log):
+    """What the double recorded, one list per call; [] when it recorded nothing."""
+    if not os.path.exists(log):
+        return []
+    with open(log, encoding="utf-8") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
 def read_png_rgba(path):
     """The pixels of an 8-bit RGBA, non-interlaced PNG, as (r, g, b, a) rows."""
     with open(path, "rb") as f:
@@ -121,19 +147,24 @@ def read_png_rgba(path):
 
 class ImportTableTest(unittest.TestCase):
     def test_exe_needs_only_system_dlls(self):
-        exe = os.path.join(ARGS.build, "Corvane.exe")
-        self.assertTrue(os.path.isfile(exe), f"{exe} is missing: run `make build-windows`")
-        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
-                                 capture_output=True, text=True, timeout=30).stdout
-        self.assertIn("file format pei-x86-64", headers)
-        self.assertRegex(headers, r"Magic\s+020b\s+\(PE32\+\)")
-        self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
-        imported = sorted(set(name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)))
-        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll",
-                  "advapi32.dll", "shell32.dll", "msvcrt.dll", "ntdll.dll"}
-        self.assertTrue(imported, "no import table found")
-        self.assertEqual([name for name in imported if name not in system], [],
-                         f"imports beyond system DLLs: {imported}")
+        # Corvane.exe, and the installer's helper, which runs from its
+        # temporary folder with nothing beside it either.
+        for name in ("Corvane.exe", os.path.join("resources", "server_preset.exe")):
+            with self.subTest(name):
+                exe = os.path.join(ARGS.build, name)
+                self.assertTrue(os.path.isfile(exe), f"{exe} is missing: run `make build-windows`")
+                headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
+                                         capture_output=True, text=True, timeout=30).stdout
+                self.assertIn("file format pei-x86-64", headers)
+                self.assertRegex(headers, r"Magic\s+020b\s+\(PE32\+\)")
+                self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+                imported = sorted(set(dll.lower()
+                                      for dll in re.findall(r"DLL Name: (\S+)", headers)))
+                system = {"kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll",
+                          "advapi32.dll", "shell32.dll", "msvcrt.dll", "ntdll.dll"}
+                self.assertTrue(imported, "no import table found")
+                self.assertEqual([dll for dll in imported if dll not in system], [],
+                                 f"imports beyond system DLLs: {imported}")
 
 
 class WineSession:
@@ -300,21 +331,10 @@ class HostUnderWineTest(unittest.TestCase):
                 f.write(stored)
             if read_only:
                 os.chmod(settings, 0o444)
-        log = os.path.join(folder, "calls.log")
-        script_file = os.path.join(folder, "script.txt")
-        ready = os.path.join(folder, "ready")
-        with open(script_file, "w", encoding="utf-8") as f:
-            # The double runs the script from the message loop, so "ready"
-            # marks the end of start-up for the probe's "ready" step.
-            f.write("".join(line + "\n" for line in ["ready"] + list(script)))
-        env = dict(SESSION.env)
-        env.update({
-            "CORVANE_DOUBLE_LOG": windows_path(log),
-            "CORVANE_DOUBLE_SCRIPT": windows_path(script_file),
-            "CORVANE_DOUBLE_READY": windows_path(ready),
-            "CORVANE_DOUBLE_WATCH": windows_path(os.path.join(appdata, "CorvaneApp",
-                                                              "config.json")),
-        })
+        double_variables, log, ready = double_run(folder, script)
+        env = dict(SESSION.env, **double_variables)
+        env["CORVANE_DOUBLE_WATCH"] = windows_path(os.path.join(appdata, "CorvaneApp",
+                                                                "config.json"))
         if fail:
             env["CORVANE_DOUBLE_FAIL"] = fail
         if hold:
@@ -351,10 +371,7 @@ class HostUnderWineTest(unittest.TestCase):
                 output, _ = probe.communicate(timeout=30)
         lines = output.decode("utf-8", "replace").splitlines()
         steps_seen = [json.loads(line) for line in lines if line.startswith("{")]
-        records = []
-        if os.path.exists(log):
-            with open(log, encoding="utf-8") as f:
-                records = [json.loads(line) for line in f if line.strip()]
+        records = double_records(log)
         stderr = ""
         if os.path.exists(stderr_file):
             with open(stderr_file, "rb") as f:
