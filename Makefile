@@ -4,8 +4,9 @@
 JOBS ?= 2
 # The builds below run make through cmake; keep their output to the point.
 MAKEFLAGS += --no-print-directory
-# Each preset configures once, then builds incrementally.
-configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1) >/dev/null
+# Each preset configures once, and again after the presets changed (so a
+# build folder made before takes their settings); then builds incrementally.
+configure = test build/$(1)/CMakeCache.txt -nt CMakePresets.json || cmake --preset $(1) >/dev/null
 
 setup:
 	@./scripts/setup.sh
