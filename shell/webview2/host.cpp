@@ -34,6 +34,15 @@ constexpr UINT dispatchQueueMessage = 0x8000;  // WM_APP
   return SUCCEEDED(result);
 }();
 
+// Takes an out string of the browser and frees it as its owner must: with
+// CoTaskMemFree, whether or not the call succeeded. Nothing on failure.
+std::optional<std::string> takeBrowserString(HRESULT result, LPWSTR text) {
+  std::optional<std::string> taken;
+  if (SUCCEEDED(result) && text != nullptr) taken = fromWide(text);
+  CoTaskMemFree(text);
+  return taken;
+}
+
 void logScriptFailure(HRESULT result) {
   logLine("Adding a document-creation script failed with " + hex8(result));
 }

@@ -1,7 +1,5 @@
 #include "shell/webview2/wide_text.h"
 
-#include <objbase.h>
-
 #include "base/utf.h"
 
 std::optional<std::wstring> toWide(std::string_view text) {
@@ -10,15 +8,6 @@ std::optional<std::wstring> toWide(std::string_view text) {
   return std::wstring(utf16.begin(), utf16.end());
 }
 
-std::string fromWide(const wchar_t* text) {
-  std::u16string utf16;
-  for (; *text != L'\0'; ++text) utf16.push_back(static_cast<char16_t>(*text));
-  return utf16ToUtf8(utf16);
-}
-
-std::optional<std::string> takeBrowserString(HRESULT result, LPWSTR text) {
-  std::optional<std::string> taken;
-  if (SUCCEEDED(result) && text != nullptr) taken = fromWide(text);
-  CoTaskMemFree(text);
-  return taken;
+std::string fromWide(std::wstring_view text) {
+  return utf16ToUtf8(std::u16string(text.begin(), text.end()));
 }
