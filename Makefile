@@ -1,11 +1,12 @@
 # The two commands of the README: `make run` and `make test`.
-.PHONY: run test setup build-linux build-asan build-tsan build-fuzz build-windows bench fuzz clean
+.PHONY: run test setup check-format build-linux build-asan build-tsan build-fuzz build-windows bench fuzz clean
 
 JOBS ?= 2
 # The builds below run make through cmake; keep their output to the point.
 MAKEFLAGS += --no-print-directory
-# Each preset configures once, then builds incrementally.
-configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1) >/dev/null
+# Each preset configures once, and again after the presets changed (so a
+# build folder made before takes their settings); then builds incrementally.
+configure = test build/$(1)/CMakeCache.txt -nt CMakePresets.json || cmake --preset $(1) >/dev/null
 
 setup:
 	@./scripts/setup.sh
@@ -32,7 +33,11 @@ build-windows: setup
 	  $(call configure,windows) && cmake --build --preset windows -j $(JOBS); \
 	else echo "Corvane.exe: the Windows host (shell/webview2) is not built yet"; fi
 
-test: build-linux build-asan build-tsan build-fuzz build-windows
+# The layout of every tracked C++ file, before anything is built.
+check-format: setup
+	@./scripts/check-format.sh
+
+test: check-format build-linux build-asan build-tsan build-fuzz build-windows
 	@ctest --preset linux -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)

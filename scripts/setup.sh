@@ -6,7 +6,7 @@ set -eu
 packages="
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev nlohmann-json3-dev
+  clang libclang-rt-14-dev clang-format nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64

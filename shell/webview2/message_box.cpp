@@ -1,25 +1,17 @@
 // The missing-runtime message box of the Windows host.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
-#include "base/utf.h"
 #include "shell/host.h"
-
-namespace {
-
-// No text when the text holds NUL and so cannot be handed to Windows.
-std::pair<std::wstring, bool> wideOrNothing(const std::string& text) {
-  auto [utf16, convertible] = utf8ToUtf16(text);
-  return {std::wstring(utf16.begin(), utf16.end()), convertible};
-}
-
-}  // namespace
+#include "shell/webview2/wide_text.h"
 
 void messageBox(const std::string& caption, const std::string& text) {
-  auto [wideCaption, captionUsable] = wideOrNothing(caption);
-  auto [wideText, textUsable] = wideOrNothing(text);
+  // No text where the text holds NUL and so cannot be handed to Windows.
+  std::optional<std::wstring> wideCaption = toWide(caption);
+  std::optional<std::wstring> wideText = toWide(text);
   // No owner window: the box stands on its own. Its answer is always OK.
-  MessageBoxW(nullptr, textUsable ? wideText.c_str() : nullptr,
-              captionUsable ? wideCaption.c_str() : nullptr, MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(nullptr, wideText ? wideText->c_str() : nullptr,
+              wideCaption ? wideCaption->c_str() : nullptr, MB_OK | MB_ICONINFORMATION);
 }

@@ -13,20 +13,9 @@
 #include <vector>
 
 #include "base/temporary_names.h"
-#include "base/utf.h"
+#include "shell/webview2/wide_text.h"
 
 namespace {
-
-// Nothing when the text holds NUL: no Windows path or name can.
-std::optional<std::wstring> toWide(std::string_view text) {
-  auto [utf16, convertible] = utf8ToUtf16(text);
-  if (!convertible) return std::nullopt;
-  return std::wstring(utf16.begin(), utf16.end());
-}
-
-std::string fromWide(std::wstring_view text) {
-  return utf16ToUtf8(std::u16string(text.begin(), text.end()));
-}
 
 bool isFolder(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());

@@ -1,0 +1,114 @@
+#include "shell/webview2/callbacks.h"
+
+#include "shell/webview2/windows_host.h"
+
+namespace {
+
+using namespace webview2;
+
+template <class Interface>
+windowsHost* hostOf(Interface* self) {
+  return static_cast<callback<Interface>*>(self)->Host;
+}
+
+template <class Interface>
+HRESULT STDMETHODCALLTYPE queryCallback(Interface* self, REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  if (IsEqualGUID(iid, Interface::Iid) || IsEqualGUID(iid, IID_IUnknown_)) {
+    *out = self;
+    addCallbackReference(self);
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+template <class Interface, class Vtbl>
+callback<Interface>* makeCallback(const Vtbl& vtbl, windowsHost* host) {
+  auto* object = new callback<Interface>();
+  object->lpVtbl = &vtbl;
+  object->Host = host;
+  return object;
+}
+
+template <class Interface, class Vtbl, class Invoke>
+constexpr Vtbl callbackVtblFor(Invoke invoke) {
+  return Vtbl{queryCallback<Interface>, addCallbackReference<Interface>, releaseCallback<Interface>,
+              invoke};
+}
+
+// Each Invoke hands the call to its host. A completion that was already
+// queued when the window was destroyed finds its host detached and does
+// nothing.
+
+HRESULT STDMETHODCALLTYPE environmentCreated(environmentHandler* self, HRESULT result,
+                                             ICoreWebView2Environment* environment) {
+  if (windowsHost* owner = hostOf(self)) owner->environmentCreated(result, environment);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controllerCreated(controllerHandler* self, HRESULT result,
+                                            ICoreWebView2Controller* controller) {
+  if (windowsHost* owner = hostOf(self)) owner->controllerCreated(result, controller);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE webMessageReceived(webMessageHandler* self, ICoreWebView2*,
+                                             ICoreWebView2WebMessageReceivedEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  if (owner != nullptr && args != nullptr) owner->webMessageReceived(*args);
+  return S_OK;
+}
+
+// Needs nothing of the host, so it answers even after teardown.
+HRESULT STDMETHODCALLTYPE permissionRequested(permissionHandler*, ICoreWebView2*,
+                                              ICoreWebView2PermissionRequestedEventArgs* args) {
+  if (args != nullptr) windowsHost::permissionRequested(*args);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE scriptAdded(scriptHandler* self, HRESULT result, LPCWSTR) {
+  if (windowsHost* owner = hostOf(self)) owner->scriptSettled(result);
+  return S_OK;
+}
+
+const ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl environmentHandlerVtbl =
+    callbackVtblFor<environmentHandler,
+                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl>(
+        environmentCreated);
+const ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerVtbl controllerHandlerVtbl =
+    callbackVtblFor<controllerHandler,
+                    ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerVtbl>(
+        controllerCreated);
+const ICoreWebView2WebMessageReceivedEventHandlerVtbl webMessageHandlerVtbl =
+    callbackVtblFor<webMessageHandler, ICoreWebView2WebMessageReceivedEventHandlerVtbl>(
+        webMessageReceived);
+const ICoreWebView2PermissionRequestedEventHandlerVtbl permissionHandlerVtbl =
+    callbackVtblFor<permissionHandler, ICoreWebView2PermissionRequestedEventHandlerVtbl>(
+        permissionRequested);
+const ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl scriptHandlerVtbl =
+    callbackVtblFor<scriptHandler,
+                    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl>(
+        scriptAdded);
+
+}  // namespace
+
+callback<environmentHandler>* makeEnvironmentHandler(windowsHost* host) {
+  return makeCallback<environmentHandler>(environmentHandlerVtbl, host);
+}
+
+callback<controllerHandler>* makeControllerHandler(windowsHost* host) {
+  return makeCallback<controllerHandler>(controllerHandlerVtbl, host);
+}
+
+callback<webMessageHandler>* makeWebMessageHandler(windowsHost* host) {
+  return makeCallback<webMessageHandler>(webMessageHandlerVtbl, host);
+}
+
+callback<permissionHandler>* makePermissionHandler(windowsHost* host) {
+  return makeCallback<permissionHandler>(permissionHandlerVtbl, host);
+}
+
+callback<scriptHandler>* makeScriptHandler(windowsHost* host) {
+  return makeCallback<scriptHandler>(scriptHandlerVtbl, host);
+}
