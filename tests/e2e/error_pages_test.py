@@ -363,6 +363,19 @@ class ErrorPages(e2e_test.ProgramTestCase):
         self.assertEqual(self.server.count_requests("/e2e/probe/elsewhere"), 0)
         self.close(run)
 
+    def test_the_plain_http_offer_knows_the_server_in_any_spelling_of_its_host(self):
+        # The stored address spells the browser's 127.0.0.1 otherwise.
+        path = "/e2e/probe/spelled"
+        self.store("https://0x7f.0.0.1:%d%s" % (self.server.port, path))
+        run = self.start()
+        self.wait_for_log(run, "answers plain HTTP")
+        self.wait_for_page(PLAIN_HTTP_PAGE, "the offer of http://")
+        self.click(run, 0)
+        self.assertSeesPageFunctions(self.server.wait_report("probe"), self.server.same + path)
+        self.assertEqual(self.stored(),
+                         settings_text("http://0x7f.0.0.1:%d%s" % (self.server.port, path)))
+        self.close(run)
+
     def self_signed_front(self):
         """A TLS front with a certificate of its own; and its SHA-256 fingerprint."""
         key = os.path.join(self.appdata, "key.pem")
