@@ -1,5 +1,7 @@
 #include "base/utf.h"
 
+#include "base/ascii.h"
+
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
@@ -159,8 +161,7 @@ bool keyMatches(std::string_view key, std::string_view name) {
     if (i >= key.size()) return false;
     auto c = static_cast<unsigned char>(key[i]);
     if (c < 0x80) {
-      char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
-      if (lower != wanted) return false;
+      if (asciiLower(static_cast<char>(c)) != wanted) return false;
       ++i;
       continue;
     }

@@ -5,9 +5,6 @@
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 struct urlParts {
   std::string_view Scheme;    // empty when the address has none
   std::string_view HostPort;  // without user information
