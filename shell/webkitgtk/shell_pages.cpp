@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/json.h"
+#include "base/url.h"
 #include "bridge/scripts.h"
 #include "shell/webkitgtk/display_text.h"
 
@@ -325,32 +326,20 @@ std::string fingerprintText(std::string_view hexDigest) {
 }
 
 std::string plainHttpAddress(std::string_view httpsAddress) {
-  constexpr std::string_view secure = "https://";
-  if (!startsWithIgnoringAsciiCase(httpsAddress, secure)) return std::string();
-  std::string_view rest = httpsAddress.substr(secure.size());
-  std::size_t end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, end);
-  std::string_view tail = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  urlParts parts = splitUrl(httpsAddress);
+  if (!equalsIgnoringAsciiCase(parts.Scheme, "https") || !parts.HasAuthority) return std::string();
   // User information has no place in a server address; offer nothing.
-  if (authority.empty() || authority.find('@') != std::string_view::npos) return std::string();
-  std::size_t hostEnd = 0;
-  if (authority[0] == '[') {
-    std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::string();
-    hostEnd = close + 1;
-  } else {
-    hostEnd = authority.find(':');
-    if (hostEnd == std::string_view::npos) hostEnd = authority.size();
-  }
-  std::string_view host = authority.substr(0, hostEnd);
-  std::string_view port = authority.substr(hostEnd);
-  if (port.size() <= 1) port = ":443";  // none, or a bare colon
-  if (host.empty() || port[0] != ':') return std::string();
-  return "http://" + std::string(host) + std::string(port) + std::string(tail);
+  if (parts.HasUserInfo || comparableHost(httpsAddress).empty()) return std::string();
+  // The host and the rest as written: the same server, the address as stored.
+  std::string_view port = parts.Port.empty() ? "443" : parts.Port;
+  return "http://" + std::string(parts.Host) + ":" + std::string(port) + std::string(parts.Rest);
 }
 
 std::string plainHttpOffer(std::string_view storedServer) {
-  if (startsWithIgnoringAsciiCase(storedServer, "http://")) return std::string(storedServer);
+  urlParts parts = splitUrl(storedServer);
+  if (equalsIgnoringAsciiCase(parts.Scheme, "http") && parts.HasAuthority) {
+    return std::string(storedServer);
+  }
   return plainHttpAddress(storedServer);
 }
 
