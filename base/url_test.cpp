@@ -80,92 +80,63 @@ TEST(url_test, ports_and_the_schemes_own) {
   EXPECT_EQ(defaultPort("corvane-shell"), -1);
 }
 
-// Two spellings of one host compare equal: what the stored address says
-// and what the browser reports for the page it loaded from it.
-TEST(url_test, the_host_in_the_browsers_spelling) {
+// The host and origin the program compares and names an address by, and
+// the origin it logs: two spellings of one host compare equal (what the
+// stored address says and what the browser reports for the page it loaded
+// from it); the log shows the address as it came.
+TEST(url_test, hosts_and_origins_of_an_address) {
   struct row {
-    const char* url;
-    const char* host;  // empty: none the browser would take
+    std::string url;
+    std::string host;    // comparableHost; empty: none the browser would take
+    std::string origin;  // browserOrigin
+    std::string logged;  // urlOrigin
   };
+  const std::string fullWidth =
+      "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x97\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x8E"
+      "\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x91";  // 127.0.0.1
   const row rows[] = {
-      {"http://127.0.0.1:8000/app", "127.0.0.1"},
-      {"http://0x7f.0.0.1:8000", "127.0.0.1"},
-      {"http://2130706433:8000/", "127.0.0.1"},
-      {"http://0177.0.0.1/", "127.0.0.1"},
-      {"http://127.1", "127.0.0.1"},
-      {"http://\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x97\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x8E"
-       "\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x91:8000",
-       "127.0.0.1"},
-      {"HTTPS://ALPHA.Example/", "alpha.example"},
-      {"https://CAF\xC3\x89.example", "xn--caf-dma.example"},
-      {"http://[0:0::1]:8080/", "[::1]"},
-      {"https://user@alpha.example/", "alpha.example"},
-      {"http://evil.example\\@alpha.example/", "evil.example"},
-      {"http://alpha.example:0080/", "alpha.example"},
-      {"http://alpha.example:/", "alpha.example"},
-      // The browser refuses the whole address, so there is no host to match.
-      {"http://alpha.example:99999/", ""},
-      {"http://alpha.example:8a/", ""},
-      {"http://a:b:80/", ""},
-      {"http://[::1]]:8080", ""},
-      {"http://256.0.0.1/", ""},
-      {"http://a b/", ""},
-      {"http:///path", ""},
-      {"http://:8000/", ""},
-      {"about:blank", ""},
-      {"data:text/html,alpha.example", ""},
-      {"", ""},
+      {"http://127.0.0.1:8000/app", "127.0.0.1", "http://127.0.0.1:8000", "http://127.0.0.1:8000"},
+      {"http://0x7f.0.0.1:8000", "127.0.0.1", "http://127.0.0.1:8000", "http://0x7f.0.0.1:8000"},
+      {"http://2130706433:8000/", "127.0.0.1", "http://127.0.0.1:8000", "http://2130706433:8000"},
+      {"http://0177.0.0.1/", "127.0.0.1", "http://127.0.0.1", "http://0177.0.0.1"},
+      {"http://127.1", "127.0.0.1", "http://127.0.0.1", "http://127.1"},
+      {"http://" + fullWidth + ":8000", "127.0.0.1", "http://127.0.0.1:8000",
+       "http://" + fullWidth + ":8000"},
+      {"HTTPS://ALPHA.Example/", "alpha.example", "https://alpha.example", "HTTPS://ALPHA.Example"},
+      {"https://CAF\xC3\x89.example", "xn--caf-dma.example", "https://xn--caf-dma.example",
+       "https://CAF\xC3\x89.example"},
+      {"http://[0:0::1]:8080/", "[::1]", "http://[::1]:8080", "http://[0:0::1]:8080"},
+      {"http://[FE80::1]/", "[fe80::1]", "http://[fe80::1]", "http://[FE80::1]"},
+      {"https://name:password@evil.example/secret?token=1#f", "evil.example",
+       "https://evil.example", "https://evil.example"},
+      {"http://evil.example\\@alpha.example/", "evil.example", "http://evil.example",
+       "http://evil.example"},
+      // The scheme's own port is left out of the origin, however written.
+      {"https://example.com:443/", "example.com", "https://example.com", "https://example.com:443"},
+      {"http://example.com:0080/", "example.com", "http://example.com", "http://example.com:0080"},
+      {"http://example.com:443", "example.com", "http://example.com:443", "http://example.com:443"},
+      {"wss://chat.example:443/socket", "chat.example", "wss://chat.example",
+       "wss://chat.example:443"},
+      {"ftp://files.example:21/", "files.example", "ftp://files.example", "ftp://files.example:21"},
+      {"http://alpha.example:/", "alpha.example", "http://alpha.example", "http://alpha.example:"},
+      // The browser refuses the whole address: no host to match, no origin.
+      {"http://alpha.example:99999/", "", "", "http://alpha.example:99999"},
+      {"http://alpha.example:8a/", "", "", "http://alpha.example:8a"},
+      {"http://a:b:80/", "", "", "http://a:b:80"},
+      {"http://[::1]]:8080", "", "", "http://[::1]]:8080"},
+      {"http://256.0.0.1/", "", "", "http://256.0.0.1"},
+      {"http://a b/", "", "", "http://a b"},
+      {"http:///path", "", "", "http://"},
+      {"http://:8000/", "", "", "http://:8000"},
+      {"about:blank", "", "", "about:"},
+      {"data:text/html,<p>hello", "", "", "data:"},
+      {"no scheme here", "", "", "null"},
+      {"", "", "", "null"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.url);
     EXPECT_EQ(comparableHost(r.url), r.host);
-  }
-}
-
-TEST(url_test, the_origin_as_the_browser_writes_it) {
-  struct row {
-    const char* url;
-    const char* origin;
-  };
-  const row rows[] = {
-      {"http://127.0.0.1:8080/e2e/perm?x=1#y", "http://127.0.0.1:8080"},
-      {"HTTPS://Example.COM/path", "https://example.com"},
-      {"https://example.com:443/", "https://example.com"},
-      {"http://example.com:0080", "http://example.com"},
-      {"http://example.com:443", "http://example.com:443"},
-      {"wss://chat.example.com:443/socket", "wss://chat.example.com"},
-      {"ftp://files.example:21/", "ftp://files.example"},
-      {"http://0x7f.0.0.1:8000/", "http://127.0.0.1:8000"},
-      {"http://[FE80:0::1]:3000/", "http://[fe80::1]:3000"},
-      {"https://caf\xC3\xA9.example/", "https://xn--caf-dma.example"},
-      {"http://user:secret@example.com:81/", "http://example.com:81"},
-      {"http://example.com:99999/", ""},
-      {"http://exa mple.com/", ""},
-      {"about:blank", ""},
-      {"", ""},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.url);
     EXPECT_EQ(browserOrigin(r.url), r.origin);
-  }
-}
-
-TEST(url_test, origin_for_the_log) {
-  struct row {
-    const char* url;
-    const char* origin;
-  };
-  const row rows[] = {
-      {"https://evil.example/secret/path?token=1#f", "https://evil.example"},
-      {"http://evil.example:8080", "http://evil.example:8080"},
-      {"https://name:password@evil.example/", "https://evil.example"},
-      {"data:text/html,<p>hello", "data:"},
-      {"about:srcdoc", "about:"},
-      {"", "null"},
-      {"no scheme here", "null"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.url);
-    EXPECT_EQ(urlOrigin(r.url), r.origin);
+    EXPECT_EQ(urlOrigin(r.url), r.logged);
   }
 }

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "base/url.h"
 #include "setup_page/setup_page.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/new_window_rules.h"
-#include "shell/webkitgtk/permission_rules.h"
 
 namespace {
 

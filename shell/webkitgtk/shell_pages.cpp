@@ -2,9 +2,9 @@
 
 #include "base/ascii.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "base/url.h"
 #include "bridge/scripts.h"
-#include "shell/webkitgtk/display_text.h"
 
 namespace {
 
@@ -319,8 +319,7 @@ std::string fingerprintText(std::string_view hexDigest) {
   std::string text;
   for (std::size_t i = 0; i < hexDigest.size(); ++i) {
     if (i > 0 && i % 2 == 0) text += ':';
-    char c = hexDigest[i];
-    text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    text += asciiUpper(hexDigest[i]);
   }
   return text;
 }
