@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/utf.h"
 
 namespace {
@@ -41,38 +42,31 @@ bool expectWord(reader& r, std::string_view word) {
   return true;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool readNumber(reader& r, jsonValue& out) {
   std::size_t start = r.Pos;
   if (peek(r) == '-') ++r.Pos;
-  if (atEnd(r) || !isDigit(peek(r))) return fail(r, "invalid number");
+  if (atEnd(r) || !isAsciiDigit(peek(r))) return fail(r, "invalid number");
   if (peek(r) == '0') {
     ++r.Pos;
   } else {
-    while (!atEnd(r) && isDigit(peek(r))) ++r.Pos;
+    while (!atEnd(r) && isAsciiDigit(peek(r))) ++r.Pos;
   }
   if (!atEnd(r) && peek(r) == '.') {
     ++r.Pos;
-    if (atEnd(r) || !isDigit(peek(r))) return fail(r, "invalid number: digit expected after '.'");
-    while (!atEnd(r) && isDigit(peek(r))) ++r.Pos;
+    if (atEnd(r) || !isAsciiDigit(peek(r)))
+      return fail(r, "invalid number: digit expected after '.'");
+    while (!atEnd(r) && isAsciiDigit(peek(r))) ++r.Pos;
   }
   if (!atEnd(r) && (peek(r) == 'e' || peek(r) == 'E')) {
     ++r.Pos;
     if (!atEnd(r) && (peek(r) == '+' || peek(r) == '-')) ++r.Pos;
-    if (atEnd(r) || !isDigit(peek(r))) return fail(r, "invalid number: digit expected in exponent");
-    while (!atEnd(r) && isDigit(peek(r))) ++r.Pos;
+    if (atEnd(r) || !isAsciiDigit(peek(r)))
+      return fail(r, "invalid number: digit expected in exponent");
+    while (!atEnd(r) && isAsciiDigit(peek(r))) ++r.Pos;
   }
   out.Kind = jsonKind::number;
   out.Text.assign(r.Text.substr(start, r.Pos - start));
   return true;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Reads the four hex digits after "\u"; -1 when they are not hex digits.
@@ -80,7 +74,7 @@ long readHex4(reader& r) {
   if (r.Text.size() - r.Pos < 4) return -1;
   long value = 0;
   for (int k = 0; k < 4; ++k) {
-    int digit = hexValue(r.Text[r.Pos + k]);
+    int digit = hexDigitValue(r.Text[r.Pos + k]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -289,7 +283,7 @@ bool readValue(reader& r, jsonValue& out, std::size_t depth) {
       ok = expectWord(r, "null");
       break;
     default:
-      if (peek(r) == '-' || isDigit(peek(r))) {
+      if (peek(r) == '-' || isAsciiDigit(peek(r))) {
         ok = readNumber(r, out);
       } else {
         ok = fail(r, "invalid character looking for the beginning of a value");

@@ -2,14 +2,15 @@
 
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace {
 
 bool isWindowsSeparator(char c) { return c == '\\' || c == '/'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Length of the volume name: "C:" or a UNC "\\host\share".
 std::size_t windowsVolumeLength(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':' && isLetter(path[0])) return 2;
+  if (path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0])) return 2;
   if (path.size() >= 5 && isWindowsSeparator(path[0]) && isWindowsSeparator(path[1]) &&
       !isWindowsSeparator(path[2]) && path[2] != '.') {
     std::size_t host = path.find_first_of("\\/", 3);

@@ -1,12 +1,13 @@
 #include "base/temporary_names.h"
 
+#include "base/ascii.h"
+
 namespace {
 
 constexpr std::string_view suffix = ".tmp";
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f'); }
+// The names are written with lower-case hexadecimal digits only.
+bool isLowerHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f'); }
 
 std::string hexText(std::uint64_t value) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -44,7 +45,7 @@ std::optional<std::uint64_t> temporaryFileOwner(std::string_view candidate,
     processId = processId * 10 + static_cast<std::uint64_t>(c - '0');
   }
   for (char c : middle.substr(dash + 1)) {
-    if (!isHexDigit(c)) return std::nullopt;
+    if (!isLowerHexDigit(c)) return std::nullopt;
   }
   if (processId == 0) return std::nullopt;
   return processId;

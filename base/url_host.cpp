@@ -15,15 +15,6 @@ namespace {
 const std::pair<std::string, bool> refused{std::string(), false};
 constexpr auto npos = std::string_view::npos;
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::vector<std::string_view> splitOnDots(std::string_view text) {
   std::vector<std::string_view> parts;
   while (true) {
@@ -86,7 +77,7 @@ std::optional<ipv6Pieces> parseIpv6(std::string_view text) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && hexDigitValue(at(pointer)) >= 0) {
+    while (length < 4 && isAsciiHexDigit(at(pointer))) {
       value = value * 16 + static_cast<unsigned>(hexDigitValue(at(pointer)));
       ++pointer;
       ++length;
@@ -211,8 +202,8 @@ std::pair<std::string, bool> parseIpv4(std::string_view host) {
 std::string percentDecoded(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 &&
-        hexDigitValue(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && isAsciiHexDigit(text[i + 1]) &&
+        isAsciiHexDigit(text[i + 2])) {
       out += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
       i += 2;
     } else {

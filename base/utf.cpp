@@ -1,25 +1,12 @@
 #include "base/utf.h"
 
+#include "base/ascii.h"
+
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-char32_t decodeAt(std::string_view s, std::size_t i, std::size_t length) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  switch (length) {
-    case 1:
-      return byte(0);
-    case 2:
-      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3:
-      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default:
-      return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
-             (byte(3) & 0x3F);
-  }
-}
 
 // Length of the White_Space character starting at s[i], or 0.
 std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
@@ -27,7 +14,7 @@ std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
   std::size_t length = utf8SequenceLength(s, i);
   if (length < 2) return 0;
-  char32_t cp = decodeAt(s, i, length);
+  char32_t cp = utf8CodePoint(s, i, length);
   bool white = cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
                cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
   return white ? length : 0;
@@ -43,6 +30,21 @@ std::size_t whiteSpaceEndingAt(std::string_view s, std::size_t end) {
 }
 
 }  // namespace
+
+char32_t utf8CodePoint(std::string_view s, std::size_t i, std::size_t length) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  switch (length) {
+    case 1:
+      return byte(0);
+    case 2:
+      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3:
+      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    default:
+      return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
+             (byte(3) & 0x3F);
+  }
+}
 
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
@@ -106,7 +108,7 @@ std::pair<std::u16string, bool> utf8ToUtf16(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     std::size_t length = utf8SequenceLength(s, i);
-    char32_t cp = length == 0 ? replacementCharacter : decodeAt(s, i, length);
+    char32_t cp = length == 0 ? replacementCharacter : utf8CodePoint(s, i, length);
     i += length == 0 ? 1 : length;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -159,13 +161,12 @@ bool keyMatches(std::string_view key, std::string_view name) {
     if (i >= key.size()) return false;
     auto c = static_cast<unsigned char>(key[i]);
     if (c < 0x80) {
-      char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
-      if (lower != wanted) return false;
+      if (asciiLower(static_cast<char>(c)) != wanted) return false;
       ++i;
       continue;
     }
     std::size_t length = utf8SequenceLength(key, i);
-    char32_t cp = length == 0 ? 0 : decodeAt(key, i, length);
+    char32_t cp = length == 0 ? 0 : utf8CodePoint(key, i, length);
     if (!((cp == 0x017F && wanted == 's') || (cp == 0x212A && wanted == 'k'))) return false;
     i += length;
   }

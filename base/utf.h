@@ -11,6 +11,10 @@
 // U+10FFFF are not valid).
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
 
+// The code point of the valid sequence of length bytes at s[i], length as
+// utf8SequenceLength gives it.
+char32_t utf8CodePoint(std::string_view s, std::size_t i, std::size_t length);
+
 // Appends the UTF-8 form of a code point (callers pass valid scalar values).
 void appendUtf8(std::string& out, char32_t codePoint);
 

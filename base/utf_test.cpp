@@ -9,6 +9,26 @@ TEST(utf_test, utf8_to_utf16_and_back) {
   EXPECT_EQ(utf16ToUtf8(wide), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
 }
 
+TEST(utf_test, code_points_of_every_sequence_length) {
+  const std::pair<std::string, char32_t> cases[] = {
+      {"A", 0x41},
+      {"\x7F", 0x7F},
+      {"\xC2\x80", 0x80},
+      {"\xC3\xA9", 0xE9},
+      {"\xE0\xA0\x80", 0x800},
+      {"\xE4\xB8\xAD", 0x4E2D},
+      {"\xEF\xBF\xBD", 0xFFFD},
+      {"\xF0\x90\x80\x80", 0x10000},
+      {"\xF0\x9F\x98\x80", 0x1F600},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF},
+  };
+  for (const auto& [text, codePoint] : cases) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(utf8SequenceLength(text, 0), text.size());
+    EXPECT_EQ(utf8CodePoint(text, 0, text.size()), codePoint);
+  }
+}
+
 TEST(utf_test, conversion_repairs_and_refuses_nul) {
   EXPECT_EQ(utf8ToUtf16("a\xFF").first, std::u16string(u"a\uFFFD"));
   auto [empty, ok] = utf8ToUtf16(std::string("a\0b", 3));

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/random_token.h"
+#include "base/url.h"
 #include "bridge/call_message.h"
 #include "bridge/page_function.h"
 #include "bridge/scripts.h"

@@ -2,7 +2,6 @@
 // and pages served from the host of the configured server.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 // Who may call is decided from what the host knows itself, never from an
@@ -30,11 +29,3 @@ bool senderAllowed(std::string_view sourceUrl, std::string_view server);
 // True when a message's key is that of the shell page the host showed last.
 // An empty key matches nothing.
 bool shellPageKeyMatches(std::string_view messageKey, std::string_view shownKey);
-
-// scheme://host[:port] of an address, for the log; the scheme and a colon
-// for an address without an authority ("data:").
-std::string urlOrigin(std::string_view url);
-
-// The host of an address as the browser writes it (browserHost): empty when
-// the address has no authority or the browser would refuse its host.
-std::string comparableHost(std::string_view url);

@@ -37,6 +37,7 @@ TEST(sender_test, who_may_call) {
       {"https://alpha.example.evil.example/", "https://alpha.example", false},
       {"https://evil.example/alpha.example", "https://alpha.example", false},
       {"https://alpha.example@evil.example/", "https://alpha.example", false},
+      {"https://evil.example\\@alpha.example/", "https://alpha.example", false},
       {"https://alpha.example/", "", false},
       {"about:blank#x", "https://alpha.example", false},
       {"about:srcdoc", "https://alpha.example", false},
@@ -50,26 +51,6 @@ TEST(sender_test, who_may_call) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.source) + " for " + r.server);
     EXPECT_EQ(senderAllowed(r.source, r.server), r.allowed);
-  }
-}
-
-TEST(sender_test, origin_for_the_log) {
-  struct row {
-    const char* url;
-    const char* origin;
-  };
-  const row rows[] = {
-      {"https://evil.example/secret/path?token=1#f", "https://evil.example"},
-      {"http://evil.example:8080", "http://evil.example:8080"},
-      {"https://name:password@evil.example/", "https://evil.example"},
-      {"data:text/html,<p>hello", "data:"},
-      {"about:srcdoc", "about:"},
-      {"", "null"},
-      {"no scheme here", "null"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.url);
-    EXPECT_EQ(urlOrigin(r.url), r.origin);
   }
 }
 

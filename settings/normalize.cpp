@@ -11,29 +11,19 @@
 
 namespace {
 
-bool holdsControlCharacter(std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return true;
-  }
-  return false;
-}
-
 constexpr auto npos = std::string_view::npos;
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+bool holdsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), isAsciiControl);
 }
-
-int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // True when the percent sign at text[i] begins an escape of two hexadecimal digits.
 bool isEscapeAt(std::string_view text, std::size_t i) {
-  return i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+  return i + 2 < text.size() && isAsciiHexDigit(text[i + 1]) && isAsciiHexDigit(text[i + 2]);
 }
 
 char escapedByte(std::string_view text, std::size_t i) {
-  return static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+  return static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
 }
 
 bool escapesWellFormed(std::string_view text) {
@@ -43,23 +33,12 @@ bool escapesWellFormed(std::string_view text) {
   return true;
 }
 
-bool isControl(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte <= 0x1F || byte == 0x7F;
-}
-
-bool isAsciiAlphanumeric(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool digitsOnly(std::string_view text) {
   return std::all_of(text.begin(), text.end(), isAsciiDigit);
 }
 
 bool userInfoCharacterAllowed(char c) {
-  return isAsciiAlphanumeric(c) || std::string_view("-._:~!$&'()*+,;=%@").find(c) != npos;
+  return isUrlUnreserved(c) || isUrlSubDelimiter(c) || c == ':' || c == '%' || c == '@';
 }
 
 // User information is dropped, yet a malformed one still makes the text unusable.
@@ -70,7 +49,7 @@ bool userInfoAllowed(std::string_view userInfo) {
 
 // The ASCII characters a host may hold as they are.
 bool hostCharacterAllowed(char c) {
-  return isAsciiAlphanumeric(c) || std::string_view("-._~!$&'()*+,;=:<>[]\"").find(c) != npos;
+  return isUrlUnreserved(c) || isUrlSubDelimiter(c) || std::string_view(":<>[]\"").find(c) != npos;
 }
 
 bool zoneByteAllowed(char byte) { return byte == ' ' || byte == '%' || hostCharacterAllowed(byte); }
@@ -155,7 +134,7 @@ std::pair<std::string, bool> normalize(std::string_view typed) {
   std::size_t hash = rest.find('#');
   if (hash != npos && !escapesWellFormed(rest.substr(hash + 1))) return rejected;
   rest = rest.substr(0, hash);
-  if (std::any_of(rest.begin(), rest.end(), isControl)) return rejected;
+  if (std::any_of(rest.begin(), rest.end(), isAsciiControl)) return rejected;
   rest = rest.substr(0, rest.find('?'));  // the query is cut off before the authority is sought
 
   std::size_t slash = rest.find('/');

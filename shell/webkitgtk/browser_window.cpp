@@ -54,21 +54,6 @@ browserWindow* browserWindowOfView(WebKitWebView* view) {
   return browserWindowOf(GTK_WIDGET(view));
 }
 
-std::string hostOfUrl(const char* url) {
-  if (url == nullptr) return std::string();
-  GUri* parsed = g_uri_parse(url, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return std::string();
-  const char* host = g_uri_get_host(parsed);
-  std::string result;
-  if (host != nullptr) {
-    gchar* lower = g_ascii_strdown(host, -1);
-    result = lower;
-    g_free(lower);
-  }
-  g_uri_unref(parsed);
-  return result;
-}
-
 namespace {
 
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,

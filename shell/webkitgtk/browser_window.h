@@ -21,8 +21,9 @@ struct browserWindow {
   GtkBox* Bars = nullptr;     // above the page, top to bottom
   GtkBox* Notices = nullptr;  // floats over the page's lower right corner
   bool IsMain = false;        // the window of the page functions, not a popup
-  // The host of the stored server as the main window was last sent there;
-  // empty while only the shell's own pages have been shown.
+  // The host of the stored server as the main window was last sent there,
+  // in the browser's spelling (comparableHost); empty while only the
+  // shell's own pages have been shown.
   std::string* ServerHost = nullptr;
   // The address the main window was last sent to: the stored server's.
   std::string* ServerAddress = nullptr;
@@ -53,9 +54,6 @@ inline constexpr const char* shellPageScheme = "corvane-shell";
 // one opened with "noopener" has no opener to tell it by: the page
 // functions stand aside where the user agent ends with this.
 inline constexpr const char* popupUserAgentMark = " CorvanePopup";
-
-// The host of an address, in ASCII lower case; empty when it has none.
-std::string hostOfUrl(const char* url);
 
 // The engine's web process sandbox: checked before any window shows, ending
 // the run and saying why when it cannot be used; then switched on for the

@@ -2,8 +2,8 @@
 
 #include "base/ascii.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/utf.h"
-#include "shell/webkitgtk/display_text.h"
 
 namespace {
 
@@ -12,25 +12,8 @@ constexpr const char* fallbackName = "download";
 // Longest tail still taken for an extension; past it, a dot is just text.
 constexpr std::size_t longestExtension = 16;
 
-char32_t decodeUtf8(std::string_view s, std::size_t at, std::size_t length) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
-  if (length == 1) return byte(0);
-  char32_t value = byte(0) & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(i) & 0x3F);
-  return value;
-}
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // Tabs and line breaks read as spaces; other controls are no text at all.
 bool isSpacingControl(char32_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x85; }
-
-// Marks that change the order text is shown in, so "evil\u202Etxt.exe"
-// cannot pass for a text file.
-bool reordersText(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
 
 bool endsWithTar(std::string_view stem) {
   return stem.size() > 4 && equalsIgnoringAsciiCase(stem.substr(stem.size() - 4), ".tar");
@@ -70,12 +53,12 @@ std::string safeDownloadName(std::string_view suggested) {
       ++i;
       continue;
     }
-    char32_t c = decodeUtf8(suggested, i, length);
+    char32_t c = utf8CodePoint(suggested, i, length);
     if (isSpacingControl(c)) {
       mapped += ' ';
-    } else if (c == '/' || c == '\\' || isControl(c)) {
+    } else if (c == '/' || c == '\\' || isControlCharacter(c)) {
       mapped += '_';
-    } else if (!reordersText(c)) {
+    } else if (!isBidirectionalControl(c)) {
       mapped.append(suggested.substr(i, length));
     }
     i += length;

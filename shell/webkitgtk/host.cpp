@@ -13,6 +13,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/url.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_window.h"
 
@@ -111,7 +112,7 @@ struct gtkHost final : host {
 
   void navigate(const std::string& url) override {
     if (View == nullptr) return;
-    ServerHost = hostOfUrl(url.c_str());
+    ServerHost = comparableHost(url);
     ServerAddress = url;
     webkit_web_view_load_uri(View, url.c_str());
   }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/log.h"
-#include "bridge/sender.h"
+#include "base/url.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/shell_pages.h"
 
@@ -26,7 +26,6 @@ static_assert(resolverErrorCode::temporaryFailure == G_RESOLVER_ERROR_TEMPORARY_
 static_assert(webkitNetworkErrorCode::cancelled == WEBKIT_NETWORK_ERROR_CANCELLED);
 
 constexpr const char* generationKey = "corvane-load-generation";
-constexpr int defaultHttpsPort = 443;
 
 errorDomain domainOf(const GError* error) {
   if (error->domain == WEBKIT_NETWORK_ERROR) return errorDomain::webkitNetwork;
@@ -68,22 +67,21 @@ bool mayOfferPlainHttp(const browserWindow& window, const std::string& address) 
   if (window.ServerAddress == nullptr || plainHttpOffer(*window.ServerAddress).empty()) {
     return false;
   }
-  return hostOfUrl(address.c_str()) == *window.ServerHost && !plainHttpAddress(address).empty();
+  return comparableHost(address) == *window.ServerHost && !plainHttpAddress(address).empty();
 }
 
 // Asks the server whether it speaks plain HTTP, then shows the page that
 // fits; nothing when the view has begun another load meanwhile.
 void probeThenShow(browserWindow& window, const std::string& address,
                    const std::string& engineMessage) {
-  GUri* parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr || g_uri_get_host(parsed) == nullptr) {
-    if (parsed != nullptr) g_uri_unref(parsed);
+  std::string host = comparableHost(address);
+  if (host.empty()) {
     showLoadError(window, loadFailure::secureConnection, address, engineMessage, "");
     return;
   }
-  std::string host = g_uri_get_host(parsed);
-  int port = g_uri_get_port(parsed) > 0 ? g_uri_get_port(parsed) : defaultHttpsPort;
-  g_uri_unref(parsed);
+  // The socket takes an IPv6 address without its brackets.
+  if (host.front() == '[') host = host.substr(1, host.size() - 2);
+  int port = portNumber(splitUrl(address).Port).value_or(defaultPort("https"));
 
   auto* view = WEBKIT_WEB_VIEW(g_object_ref(window.View));
   guint generation = loadGeneration(view);
@@ -146,7 +144,7 @@ gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifica
   page.PageKey = shellPageKeyFor(*window);
   page.ChangeServer = window->IsMain;
   page.MayContinue = window->IsMain;
-  logLine("refused the certificate of " + hostOfUrl(uri) + " (flags " +
+  logLine("refused the certificate of " + comparableHost(uri) + " (flags " +
           std::to_string(page.CertificateFlags) + "), SHA-256 " + page.Fingerprint);
   showShellPage(*window, loadErrorPageHtml(page), page.Address, page.Nonce, certificate);
   return TRUE;

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/text.h"
+#include "base/url.h"
 #include "setup_page/setup_page.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/new_window_rules.h"
-#include "shell/webkitgtk/permission_rules.h"
 
 namespace {
 
@@ -202,7 +203,8 @@ GtkWidget* onCreateRequested(WebKitWebView* view, WebKitNavigationAction* action
   bool linkClicked =
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   std::string serverHost = opener->ServerHost != nullptr ? *opener->ServerHost : std::string();
-  newWindowPlace place = placeForNewWindow(linkClicked, hostOfUrl(uri), serverHost);
+  newWindowPlace place =
+      placeForNewWindow(linkClicked, comparableHost(uri != nullptr ? uri : ""), serverHost);
   if (place == newWindowPlace::defaultBrowser) {
     openInDefaultProgram(uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
     return nullptr;

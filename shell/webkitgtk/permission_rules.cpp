@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "base/ascii.h"
-#include "base/utf.h"
-#include "shell/webkitgtk/display_text.h"
+#include "base/text.h"
+#include "base/url.h"
 
 namespace {
 
@@ -73,110 +73,27 @@ bool isCameraAndMicrophone(const std::vector<permissionKind>& kinds) {
          std::count(kinds.begin(), kinds.end(), permissionKind::microphone) == 1;
 }
 
-bool isSchemeChar(char c, bool first) {
-  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return letter;
-  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// Characters a host may hold as an address shows it (percent escapes and
-// the sub-delimiters included, and any non-ASCII byte of a Unicode name).
-bool isHostChar(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80) return true;
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("-._~%!$&'()*+,;=").find(c) != std::string_view::npos;
-}
-
-bool isIpv6Char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
-         c == '.';
-}
-
-int defaultPortOf(const std::string& scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return -1;
-}
-
-// The port as digits, without leading zeros; empty when it is the scheme's
-// own; nullopt when it is not a port.
-std::optional<std::string> portText(std::string_view digits, const std::string& scheme) {
-  if (digits.empty()) return std::string();
-  long value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  if (value == defaultPortOf(scheme)) return std::string();
-  return std::to_string(value);
-}
-
-// Code points that must not reach a one-line label: controls (C0, DEL, C1),
-// line and paragraph separators, and the marks that reorder text around
-// them.
-bool isUnfitCodePoint(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-char32_t decodeAt(std::string_view s, std::size_t i, std::size_t length) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  if (length == 1) return byte(0);
-  if (length == 2) return (char32_t(byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-  if (length == 3) {
-    return (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-  }
-  return (char32_t(byte(0) & 0x07) << 18) | (char32_t(byte(1) & 0x3F) << 12) |
-         (char32_t(byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+// What a server's name may hold as an address writes it (percent escapes,
+// the sub-delimiters and any non-ASCII byte of a Unicode name): a host
+// written otherwise is named by nothing in a dialog.
+bool isNameCharacter(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || isUrlUnreserved(c) || isUrlSubDelimiter(c) ||
+         c == '%';
 }
 
 }  // namespace
 
 std::string originOfUrl(std::string_view url) {
-  std::size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return std::string();
-  for (std::size_t i = 0; i < colon; ++i) {
-    if (!isSchemeChar(url[i], i == 0)) return std::string();
-  }
-  std::string scheme = asciiLower(url.substr(0, colon));
-  std::string_view rest = url.substr(colon + 1);
-  if (scheme == "blob") return originOfUrl(rest);
-  if (rest.substr(0, 2) != "//") return std::string();
+  urlParts parts = splitUrl(url);
+  std::string scheme = asciiLower(parts.Scheme);
+  if (scheme == "blob") return originOfUrl(parts.Rest);
+  if (!parts.HasAuthority) return std::string();
   if (scheme == "file") return "file://";
-  rest.remove_prefix(2);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
-  std::size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-
-  std::string_view host;
-  std::string_view port;
-  if (!authority.empty() && authority.front() == '[') {
-    std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::string();
-    host = authority.substr(0, close + 1);
-    for (char c : host.substr(1, host.size() - 2)) {
-      if (!isIpv6Char(c)) return std::string();
-    }
-    std::string_view after = authority.substr(close + 1);
-    if (!after.empty() && after.front() != ':') return std::string();
-    if (!after.empty()) port = after.substr(1);
-  } else {
-    std::size_t portColon = authority.rfind(':');
-    host = authority.substr(0, portColon);
-    if (portColon != std::string_view::npos) port = authority.substr(portColon + 1);
-    for (char c : host) {
-      if (!isHostChar(c)) return std::string();
-    }
+  bool bracketed = parts.Host.starts_with('[');
+  if (!bracketed && !std::all_of(parts.Host.begin(), parts.Host.end(), isNameCharacter)) {
+    return std::string();
   }
-  if (host.empty() || host == "[]") return std::string();
-  std::optional<std::string> shownPort = portText(port, scheme);
-  if (!shownPort) return std::string();
-  std::string origin = scheme + "://" + plainLine(asciiLower(host));
-  if (!shownPort->empty()) origin += ":" + *shownPort;
-  return origin;
+  return browserOrigin(url);
 }
 
 std::string originText(const std::string& origin) {
@@ -224,50 +141,8 @@ std::string dialogTitle(const permissionQuestion& question) {
   return chinese + "权限 / " + english + " permission";
 }
 
-namespace {
-
-// The text without what must not reach a label; line breaks kept, or made
-// spaces. Cut to maxBytes at a character boundary, marked with an ellipsis.
-std::string cleanText(std::string_view text, bool keepLines, std::size_t maxBytes) {
-  static const std::string ellipsis = "…";
-  std::string valid = repairUtf8(text);
-  std::string clean;
-  std::size_t i = 0;
-  bool cut = false;
-  while (i < valid.size()) {
-    std::size_t length = utf8SequenceLength(valid, i);
-    if (length == 0) length = 1;  // not reached: the text was repaired
-    char32_t c = decodeAt(valid, i, length);
-    bool lineBreak = c == '\n' || c == 0x2028 || c == 0x2029;
-    if (lineBreak && keepLines) {
-      clean += '\n';
-    } else if (isUnfitCodePoint(c)) {
-      // White space that breaks a line still separates words.
-      if (c == '\t' || c == '\r' || lineBreak) clean += ' ';
-    } else {
-      clean.append(valid, i, length);
-    }
-    i += length;
-    if (clean.size() > maxBytes) {
-      cut = true;
-      break;
-    }
-  }
-  if (!cut) return clean;
-  // Back to a character boundary that leaves room for the ellipsis.
-  std::size_t keep = maxBytes > ellipsis.size() ? maxBytes - ellipsis.size() : 0;
-  clean.resize(cutAtCharacter(clean, keep).size());
-  return maxBytes >= ellipsis.size() ? clean + ellipsis : clean;
-}
-
-}  // namespace
-
-std::string plainLine(std::string_view text, std::size_t maxBytes) {
-  return cleanText(text, false, maxBytes);
-}
-
 std::string notificationBody(std::string_view text, bool serviceReadsMarkup, std::size_t maxBytes) {
-  std::string body = cleanText(text, true, maxBytes);
+  std::string body = plainLines(text, maxBytes);
   return serviceReadsMarkup ? markupEscaped(body) : body;
 }
 

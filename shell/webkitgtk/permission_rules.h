@@ -35,10 +35,11 @@ struct permissionQuestion {
   std::string Detail;
 };
 
-// scheme://host[:port] of an address, the scheme and host in lower case and
-// a port the scheme uses anyway left out; "file://" for local files, the
-// origin inside a blob: address; empty for an address without a host
-// (about:blank, data:, no address at all).
+// The origin of an address as the browser writes it (browserOrigin: the
+// host in its spelling, a port the scheme uses anyway left out); "file://"
+// for local files, the origin inside a blob: address; empty for an address
+// without a host (about:blank, data:, no address at all) or with one that
+// no server's name could be.
 std::string originOfUrl(std::string_view url);
 
 // How the dialog names a page's origin: the origin, or "此页面 / this page"
@@ -52,13 +53,8 @@ std::string questionText(const permissionQuestion& question);
 // The dialog's title, naming the kinds: "通知权限 / Notification permission".
 std::string dialogTitle(const permissionQuestion& question);
 
-// A text from a page made fit for one line of a dialog: no control
-// characters, no bidirectional overrides, valid UTF-8, at most maxBytes
-// bytes (cut at a character boundary, marked with an ellipsis).
-std::string plainLine(std::string_view text, std::size_t maxBytes = 200);
-
 // A notification's body from a page as the desktop's notification service
-// takes it: its lines kept, otherwise cleaned like plainLine, at most
+// takes it: its lines kept, otherwise cleaned like plainLine (base/text.h), at most
 // maxBytes bytes; escaped when the service reads the body as markup.
 std::string notificationBody(std::string_view text, bool serviceReadsMarkup,
                              std::size_t maxBytes = 2000);

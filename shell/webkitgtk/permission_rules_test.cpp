@@ -123,36 +123,6 @@ TEST(PermissionQuestion, the_title_names_the_kinds) {
   EXPECT_EQ(dialogTitle({{}, ""}), "浏览器功能权限 / Browser feature permission");
 }
 
-TEST(PermissionQuestion, a_page_text_is_made_one_plain_line) {
-  struct lineCase {
-    const char* Label;
-    std::string Text;
-    std::size_t Max;
-    std::string Line;
-  };
-  const lineCase cases[] = {
-      {"plain", "ads.example", 200, "ads.example"},
-      {"line breaks and tabs", "a\r\nb\tc", 200, "a  b c"},
-      {"other controls", std::string("a\0b\x1b[31mc\x7f", 11), 200, "ab[31mc"},
-      {"C1 control", "a\xc2\x85z", 200, "az"},
-      {"bidi override", "moc.\xe2\x80\xaelive", 200, "moc.live"},
-      {"bidi isolate", "a\xe2\x81\xa6z\xe2\x81\xa9", 200, "az"},
-      {"line separator", "a\xe2\x80\xa8z", 200, "a z"},
-      {"invalid UTF-8", "a\xff\xfez", 200, "a\xef\xbf\xbd\xef\xbf\xbdz"},
-      {"fits exactly", "abcdef", 6, "abcdef"},
-      {"cut with an ellipsis", "abcdefgh", 6, "abc…"},
-      {"cut before a whole character", "ab中文字", 7, "ab…"},
-      {"cut after a whole character", "ab中文字", 8, "ab中…"},
-      {"Chinese kept", "中文", 200, "中文"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Label);
-    std::string line = plainLine(c.Text, c.Max);
-    EXPECT_EQ(line, c.Line);
-    EXPECT_LE(line.size(), c.Max);
-  }
-}
-
 TEST(PermissionQuestion, a_notification_body_keeps_its_lines_and_is_escaped_for_markup) {
   struct bodyCase {
     const char* Label;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/url.h"
 #include "bridge/bridge.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/shell_pages.h"
@@ -65,8 +66,9 @@ void perform(WebKitWebView* view, shownPage& page, shellPageAction action) {
   std::string address = page.Address;
   if (action == shellPageAction::continueAnyway) {
     if (page.Certificate == nullptr) return;
-    std::string host = hostOfUrl(address.c_str());
-    // Held in memory by the engine: gone when the program ends.
+    // The engine keys the exception by the host as it writes it (brackets
+    // of IPv6 kept); held in memory, it is gone when the program ends.
+    std::string host = comparableHost(address);
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
                                                       page.Certificate, host.c_str());
     logLine("accepted the refused certificate of " + host + " for this run");

@@ -2,50 +2,13 @@
 
 #include "base/ascii.h"
 #include "base/json.h"
+#include "base/template_fill.h"
+#include "base/text.h"
+#include "base/url.h"
 #include "bridge/scripts.h"
-#include "shell/webkitgtk/display_text.h"
+#include "shell/webkitgtk/shell_page_template.h"
 
 namespace {
-
-// The look of the setup page: its background, box, dot, fonts and buttons.
-constexpr std::string_view pageHead = R"(<!doctype html>
-<html lang="zh-CN">
-<head>
-<meta charset="utf-8">
-<title>)";
-
-constexpr std::string_view pageStyle = R"(</title>
-<style>
-html, body { margin: 0; height: 100%; background: #15171C; color: #fff; font: 15px/1.6 "Microsoft YaHei", "PingFang SC", sans-serif; }
-main { min-height: 100%; display: grid; place-items: center; }
-.box { width: 520px; padding: 24px 0; }
-.dot { width: 12px; height: 12px; border-radius: 50%; background: #E8453C; margin-bottom: 18px; }
-h1 { font-size: 22px; margin: 0 0 6px; }
-p { color: #9A9EA6; margin: 0 0 18px; }
-.address { word-break: break-all; margin: 0 0 4px; }
-.engine { color: #6B6F77; font-size: 12px; word-break: break-word; margin: 0 0 18px; }
-ul { color: #9A9EA6; margin: 0 0 12px; padding-left: 20px; }
-.label { color: #9A9EA6; font-size: 13px; }
-.fingerprint { font-family: monospace; font-size: 12px; word-break: break-all; margin: 0 0 6px; }
-button, summary { display: block; box-sizing: border-box; margin-top: 12px; width: 100%; height: 42px; border: none; border-radius: 8px; background: #fff; color: #15171C; font: inherit; font-weight: 600; cursor: pointer; }
-button.alt, summary { background: #23262D; color: #fff; border: 1px solid #3a3e46; }
-summary { list-style: none; line-height: 40px; text-align: center; }
-summary::-webkit-details-marker { display: none; }
-button.danger { background: #E8453C; color: #fff; }
-.warn { color: #9A9EA6; font-size: 13px; margin: 12px 0 0; }
-</style>
-</head>
-<body>
-<main>
-<div class="box">
-<div class="dot"></div>
-)";
-
-constexpr std::string_view pageEnd = R"(</div>
-</main>
-</body>
-</html>
-)";
 
 struct words {
   std::string_view Heading;  // "中文 / English"
@@ -94,88 +57,54 @@ std::string shortened(std::string_view text, std::size_t limit) {
   return std::string(cutAtCharacter(text, limit)) + "…";
 }
 
-void addHeading(std::string& html, std::string_view heading, std::string_view chinese,
-                std::string_view english) {
-  html += "<h1>";
-  html += heading;
-  html += "</h1>\n<p>";
-  html += chinese;
-  html += "<br>";
-  html += english;
-  html += "</p>\n";
-}
+// What a page of the template shows besides its words: every outside text
+// in it escaped for its place.
+struct pageParts {
+  std::string_view Address;  // the address the page stands for; empty: none shown
+  std::string_view Nonce;
+  std::string_view PageKey;
+  std::string_view Offered;  // the address the plain-HTTP offer stores
+  bool LoadFailed = false;   // the page of a load that failed: the engine's words, Retry
+  std::string Engine;
+  bool Certificate = false;  // a refused certificate's problems and fingerprint
+  std::string Problems;
+  std::string Fingerprint;
+  bool Change = false;    // Change server
+  bool Continue = false;  // the exception for this run
+  bool Stopped = false;   // the page of stopped web content: Reload
+  bool ReloadSetupPage = false;
+};
 
-void addAddress(std::string& html, std::string_view address) {
-  if (address.empty()) return;
-  html += "<div class=\"address\">" + markupEscaped(shownAddress(address)) + "</div>\n";
-}
-
-void addButton(std::string& html, std::string_view id, std::string_view style,
-               std::string_view label, bool focused) {
-  html += "<button id=\"";
-  html += id;
-  html += "\"";
-  if (!style.empty()) {
-    html += " class=\"";
-    html += style;
-    html += "\"";
-  }
-  if (focused) html += " autofocus";
-  html += ">";
-  html += label;
-  html += "</button>\n";
-}
-
-void addCertificate(std::string& html, const loadErrorPage& page) {
-  html += "<ul>\n";
-  for (const std::string& problem : certificateProblems(page.CertificateFlags)) {
-    html += "<li>" + problem + "</li>\n";
-  }
-  html += "</ul>\n<div class=\"label\">SHA-256 指纹 / SHA-256 fingerprint</div>\n";
-  html += "<div class=\"fingerprint\">" + markupEscaped(page.Fingerprint) + "</div>\n";
-}
-
-// The exception is one deliberate step away: the button is inside a
-// disclosure that starts closed.
-void addContinue(std::string& html) {
-  html +=
-      "<details>\n<summary>详细信息 / Details…</summary>\n"
-      "<p class=\"warn\">只有确认这是您自己的服务器时才继续。此例外只适用于这个证书和这个主机，"
-      "Corvane 关闭后失效。<br>Continue only if you know this is your own server. The exception "
-      "holds for this certificate and this host only, until Corvane closes.</p>\n";
-  addButton(html, "continue", "danger", "继续访问 / Continue to this server for this run", false);
-  html += "</details>\n";
-}
-
-// Buttons are bound by id; a button the page does not have is skipped.
-// Retry and continue go to the host with the page's nonce; the others are
-// the page functions, which the bridge answers for the shell's pages.
-void addScript(std::string& html, std::string_view nonce, std::string_view pageKey,
-               std::string_view offered, bool reloadSetupPage) {
-  html += "<script>\n" + shellPageKeyScript(pageKey);
-  html += "(function () {\n  var nonce = " + writeJsonString(nonce) + ";\n";
-  html += "  var offered = " + writeJsonString(offered) + ";\n";
-  html += "  var name = " + writeJsonString(shellPageHandlerName) + ";\n";
-  html +=
-      "  function ask(action) {\n"
-      "    var handlers = window.webkit && window.webkit.messageHandlers;\n"
-      "    if (handlers && handlers[name]) handlers[name].postMessage(nonce + \" \" + action);\n"
-      "  }\n"
-      "  function on(id, act) { var b = document.getElementById(id); if (b) b.onclick = act; }\n"
-      "  on(\"retry\", function () { ask(\"retry\"); });\n"
-      "  on(\"continue\", function () { ask(\"continue\"); });\n"
-      "  on(\"change\", function () { window.qvChangeServer(); });\n"
-      "  on(\"plain\", function () { window.qvSaveServer(offered); });\n";
-  html += reloadSetupPage ? "  on(\"reload\", function () { window.qvChangeServer(); });\n"
-                          : "  on(\"reload\", function () { ask(\"retry\"); });\n";
-  html += "})();\n</script>\n";
-}
-
-std::string pageStart(std::string_view heading) {
-  std::string html(pageHead);
-  html += heading;
-  html += pageStyle;
-  return html;
+std::string pageHtml(const words& said, const pageParts& parts) {
+  std::string address = markupEscaped(shownAddress(parts.Address));
+  std::string offered = markupEscaped(shownAddress(parts.Offered));
+  std::string keyScript = shellPageKeyScript(parts.PageKey);
+  std::string nonce = writeJsonString(parts.Nonce);
+  std::string offeredJson = writeJsonString(parts.Offered);
+  std::string handler = writeJsonString(shellPageHandlerName);
+  const templateValue values[] = {
+      {"HEADING", said.Heading},          {"CHINESE", said.Chinese},
+      {"ENGLISH", said.English},          {"ADDRESS", address},
+      {"ENGINE", parts.Engine},           {"PROBLEMS", parts.Problems},
+      {"FINGERPRINT", parts.Fingerprint}, {"OFFERED_SHOWN", offered},
+      {"KEY_SCRIPT", keyScript},          {"NONCE", nonce},
+      {"OFFERED", offeredJson},           {"HANDLER", handler},
+  };
+  // Retry and continue go to the host with the page's nonce; the other
+  // buttons are the page functions, which the bridge answers for the
+  // shell's pages. The exception is one deliberate step away: its button
+  // waits in a disclosure that starts closed.
+  const templateSection sections[] = {
+      {"ADDRESS", !parts.Address.empty()},
+      {"LOAD_FAILED", parts.LoadFailed},
+      {"CERTIFICATE", parts.Certificate},
+      {"OFFER", !parts.Offered.empty()},
+      {"CHANGE", parts.Change},
+      {"CONTINUE", parts.Continue},
+      {"STOPPED", parts.Stopped},
+      {"RELOAD_SETUP_PAGE", parts.ReloadSetupPage},
+  };
+  return fillTemplate(shellPageTemplate(), values, sections);
 }
 
 }  // namespace
@@ -245,43 +174,41 @@ std::string_view failureName(loadFailure failure) {
 }
 
 std::string loadErrorPageHtml(const loadErrorPage& page) {
-  words said = wordsFor(page.Failure);
-  std::string html = pageStart(said.Heading);
-  addHeading(html, said.Heading, said.Chinese, said.English);
-  addAddress(html, page.Address);
-  html += "<div class=\"engine\">" + markupEscaped(shortened(page.EngineMessage, 500)) + "</div>\n";
-
-  bool certificate = page.Failure == loadFailure::certificate;
-  bool offer = page.Failure == loadFailure::plainHttp && !page.PlainHttpAddress.empty();
-  if (certificate) addCertificate(html, page);
-  if (offer) {
-    html += "<div class=\"label\">可改用的地址 / Address to use instead</div>\n";
-    addAddress(html, page.PlainHttpAddress);
-    addButton(html, "plain", "", "改用 http:// 连接 / Connect with http:// instead", false);
+  pageParts parts;
+  parts.Address = page.Address;
+  parts.Nonce = page.Nonce;
+  parts.PageKey = page.PageKey;
+  if (page.Failure == loadFailure::plainHttp) parts.Offered = page.PlainHttpAddress;
+  parts.LoadFailed = true;
+  parts.Engine = markupEscaped(shortened(page.EngineMessage, 500));
+  parts.Certificate = page.Failure == loadFailure::certificate;
+  if (parts.Certificate) {
+    for (const std::string& problem : certificateProblems(page.CertificateFlags)) {
+      parts.Problems += "<li>" + problem + "</li>\n";
+    }
+    parts.Fingerprint = markupEscaped(page.Fingerprint);
   }
-  // Enter only ever tries again: nothing is stored without a deliberate click.
-  addButton(html, "retry", offer ? "alt" : "", "重试 / Retry", true);
-  if (page.ChangeServer) addButton(html, "change", "alt", "更改服务器 / Change server", false);
-  if (certificate && page.MayContinue) addContinue(html);
-  addScript(html, page.Nonce, page.PageKey, offer ? page.PlainHttpAddress : std::string(), false);
-  html += pageEnd;
-  return html;
+  // Retry alone has the focus: Enter only ever tries again, and nothing is
+  // stored without a deliberate click.
+  parts.Change = page.ChangeServer;
+  parts.Continue = parts.Certificate && page.MayContinue;
+  return pageHtml(wordsFor(page.Failure), parts);
 }
 
 std::string crashPageHtml(const crashPage& page) {
-  std::string_view heading = "页面已停止运行 / This page stopped working";
-  std::string html = pageStart(heading);
+  constexpr std::string_view heading = "页面已停止运行 / This page stopped working";
+  words said{heading, "网页内容意外结束。", "The page's content ended unexpectedly."};
   if (page.MemoryLimit) {
-    addHeading(html, heading, "网页使用的内存过多，已被停止。",
-               "The page used too much memory and was stopped.");
-  } else {
-    addHeading(html, heading, "网页内容意外结束。", "The page's content ended unexpectedly.");
+    said = {heading, "网页使用的内存过多，已被停止。",
+            "The page used too much memory and was stopped."};
   }
-  addAddress(html, page.Address);
-  addButton(html, "reload", "", "重新加载 / Reload", true);
-  addScript(html, page.Nonce, page.PageKey, std::string(), page.ReloadSetupPage);
-  html += pageEnd;
-  return html;
+  pageParts parts;
+  parts.Address = page.Address;
+  parts.Nonce = page.Nonce;
+  parts.PageKey = page.PageKey;
+  parts.Stopped = true;
+  parts.ReloadSetupPage = page.ReloadSetupPage;
+  return pageHtml(said, parts);
 }
 
 std::vector<std::string> certificateProblems(unsigned flags) {
@@ -318,39 +245,26 @@ std::string fingerprintText(std::string_view hexDigest) {
   std::string text;
   for (std::size_t i = 0; i < hexDigest.size(); ++i) {
     if (i > 0 && i % 2 == 0) text += ':';
-    char c = hexDigest[i];
-    text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    text += asciiUpper(hexDigest[i]);
   }
   return text;
 }
 
 std::string plainHttpAddress(std::string_view httpsAddress) {
-  constexpr std::string_view secure = "https://";
-  if (!startsWithIgnoringAsciiCase(httpsAddress, secure)) return std::string();
-  std::string_view rest = httpsAddress.substr(secure.size());
-  std::size_t end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, end);
-  std::string_view tail = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  urlParts parts = splitUrl(httpsAddress);
+  if (!equalsIgnoringAsciiCase(parts.Scheme, "https") || !parts.HasAuthority) return std::string();
   // User information has no place in a server address; offer nothing.
-  if (authority.empty() || authority.find('@') != std::string_view::npos) return std::string();
-  std::size_t hostEnd = 0;
-  if (authority[0] == '[') {
-    std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::string();
-    hostEnd = close + 1;
-  } else {
-    hostEnd = authority.find(':');
-    if (hostEnd == std::string_view::npos) hostEnd = authority.size();
-  }
-  std::string_view host = authority.substr(0, hostEnd);
-  std::string_view port = authority.substr(hostEnd);
-  if (port.size() <= 1) port = ":443";  // none, or a bare colon
-  if (host.empty() || port[0] != ':') return std::string();
-  return "http://" + std::string(host) + std::string(port) + std::string(tail);
+  if (parts.HasUserInfo || comparableHost(httpsAddress).empty()) return std::string();
+  // The host and the rest as written: the same server, the address as stored.
+  std::string_view port = parts.Port.empty() ? "443" : parts.Port;
+  return "http://" + std::string(parts.Host) + ":" + std::string(port) + std::string(parts.Rest);
 }
 
 std::string plainHttpOffer(std::string_view storedServer) {
-  if (startsWithIgnoringAsciiCase(storedServer, "http://")) return std::string(storedServer);
+  urlParts parts = splitUrl(storedServer);
+  if (equalsIgnoringAsciiCase(parts.Scheme, "http") && parts.HasAuthority) {
+    return std::string(storedServer);
+  }
   return plainHttpAddress(storedServer);
 }
 

@@ -263,6 +263,10 @@ TEST(LoadErrorPage, the_buttons_fit_the_window_and_the_failure) {
     for (const char* part : c.Absent) EXPECT_FALSE(has(html, part)) << part;
     EXPECT_TRUE(has(html, "var nonce = \"n0nce\";"));
     EXPECT_TRUE(has(html, "#15171C"));
+    // The template whole: every part filled or left out, the stylesheet in
+    // the page (a shell page's address reaches no file).
+    EXPECT_FALSE(has(html, "{{"));
+    EXPECT_FALSE(has(html, "@import"));
     // One button takes the keyboard from the start: Retry, which stores nothing.
     EXPECT_EQ(count(html, " autofocus"), 1u);
     EXPECT_TRUE(has(html, "id=\"retry\" class=\"alt\" autofocus>") ||
@@ -331,6 +335,7 @@ TEST(CrashPage, reload_loads_the_address_or_brings_back_the_setup_page) {
   EXPECT_TRUE(has(html, "on(\"reload\", function () { window.qvChangeServer(); });"));
   EXPECT_TRUE(has(html, "内存"));
   EXPECT_FALSE(has(html, "class=\"address\""));
+  EXPECT_FALSE(has(html, "{{"));
 }
 
 TEST(ShownAddress, a_long_address_is_cut_at_a_character_boundary) {

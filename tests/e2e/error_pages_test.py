@@ -326,19 +326,28 @@ class ErrorPages(e2e_test.ProgramTestCase):
 
     def test_plain_http_on_an_https_address_offers_http(self):
         path = "/e2e/probe/plain"
-        self.store("https://127.0.0.1:%d%s" % (self.server.port, path))
-        run = self.start()
-        self.wait_for_log(run, "answers plain HTTP")
-        self.wait_for_page(PLAIN_HTTP_PAGE, "the offer of http://")
-        self.screenshot("plain-http-offer.png")
-        # Nothing is stored until the offer is taken.
-        self.assertEqual(self.stored(), settings_text("https://127.0.0.1:%d%s" %
-                                                      (self.server.port, path)))
-        self.click(run, 0)
-        offered = self.server.same + path
-        self.assertSeesPageFunctions(self.server.wait_report("probe"), offered)
-        self.assertEqual(self.stored(), settings_text(offered))
-        self.close(run)
+        # The host as the browser writes it, and another spelling of it.
+        for host, picture in (("127.0.0.1", "plain-http-offer.png"), ("0x7f.0.0.1", None)):
+            with self.subTest(host):
+                self.server.reset()
+                stored = "https://%s:%d%s" % (host, self.server.port, path)
+                self.store(stored)
+                run = self.start()
+                try:
+                    self.wait_for_log(run, "answers plain HTTP")
+                    self.wait_for_page(PLAIN_HTTP_PAGE, "the offer of http://")
+                    if picture:
+                        self.screenshot(picture)
+                    # Nothing is stored until the offer is taken.
+                    self.assertEqual(self.stored(), settings_text(stored))
+                    self.click(run, 0)
+                    self.assertSeesPageFunctions(self.server.wait_report("probe"),
+                                                 self.server.same + path)
+                    self.assertEqual(self.stored(),
+                                     settings_text("http" + stored[len("https"):]))
+                    self.close(run)
+                finally:
+                    run.kill()  # a failed case leaves no window over the next one
 
     def test_the_plain_http_offer_stores_only_the_stored_address(self):
         # A server page sends the window on to an https:// address of the

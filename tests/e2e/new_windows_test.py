@@ -73,6 +73,9 @@ class NewWindows(e2e_test.ProgramTestCase):
 
     def setUp(self):
         super().setUp()
+        self.forget_browser_addresses()
+
+    def forget_browser_addresses(self):
         if os.path.exists(self.browser_record):
             os.remove(self.browser_record)
 
@@ -220,6 +223,29 @@ class NewWindows(e2e_test.ProgramTestCase):
         for address in ("/e2e/popupaway?from=link", "/e2e/popupaway?from=script"):
             self.assertEqual(self.server.count_requests(address), 0)
         self.close(run)  # with the popup still open
+
+    def test_a_link_on_the_servers_host_stays_in_any_spelling_of_the_stored_host(self):
+        # The stored address spells the browser's 127.0.0.1 otherwise; the
+        # page, at http://127.0.0.1:PORT, links to its own host.
+        for spelled in ("0x7f.0.0.1", "2130706433"):
+            with self.subTest(spelled):
+                self.server.reset()
+                self.forget_browser_addresses()
+                self.store("http://%s:%d/e2e/popuplinks" % (spelled, self.server.port))
+                run = self.start()
+                try:
+                    self.server.wait_report("popup-links-ready")
+                    self.click(run, 640, 666)  # the band of the link to the server's host
+                    wait_for(lambda: self.popups(run) or self.browser_addresses(),
+                             "a window of ours or the default browser")
+                    self.assertEqual(self.browser_addresses(), [])
+                    near = self.server.wait_report("popup-near")
+                    self.assertEqual(near["href"],
+                                     self.server.same + "/e2e/popupnear?from=link")
+                    self.wait_popups(run, 1)
+                    self.close(run)
+                finally:
+                    run.kill()  # a failed case leaves no window over the next one
 
     def test_a_page_opening_windows_in_a_loop_gets_a_bounded_number(self):
         self.store(self.server.same + "/e2e/popupflood")
