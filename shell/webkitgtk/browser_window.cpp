@@ -8,7 +8,19 @@ namespace {
 
 constexpr const char* recordKey = "corvane-browser-window";
 
+std::vector<browserWindow*>& windowsOpen() {
+  static std::vector<browserWindow*> windows;
+  return windows;
+}
+
 void freeRecord(gpointer record) { delete static_cast<browserWindow*>(record); }
+
+// On destroy, not with the record: a window may outlive its destroy while
+// something still holds a reference to it.
+void onWindowDestroyed(GtkWidget*, gpointer record) {
+  auto& windows = windowsOpen();
+  std::erase(windows, static_cast<browserWindow*>(record));
+}
 
 }  // namespace
 
@@ -42,8 +54,12 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
   record->Bars = GTK_BOX(bars);
   record->Notices = GTK_BOX(notices);
   g_object_set_data_full(G_OBJECT(window), recordKey, record, &freeRecord);
+  windowsOpen().push_back(record);
+  g_signal_connect(window, "destroy", G_CALLBACK(&onWindowDestroyed), record);
   return record;
 }
+
+const std::vector<browserWindow*>& openBrowserWindows() { return windowsOpen(); }
 
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside) {
   if (anyWidgetInside == nullptr) return nullptr;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct browserWindow {
   GtkWindow* Window = nullptr;
@@ -31,6 +32,10 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
 // The record of a window made by makeBrowserWindow, or nullptr.
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside);
 browserWindow* browserWindowOfView(WebKitWebView* view);
+
+// Every window made by makeBrowserWindow that is not destroyed yet, in the
+// order they were made: the main window first, then the popups.
+const std::vector<browserWindow*>& openBrowserWindows();
 
 // Ends the user agent of every popup that shares the main window's web
 // process. WebKit runs the main view's user scripts in such a popup too, and

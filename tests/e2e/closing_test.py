@@ -26,6 +26,7 @@ LEAVE_TITLE = "离开此页？/ Leave this page?"
 NO_ANSWER = "the page did not answer the close in time; closing its window"
 ANSWER_WAIT = 5.0  # seconds the program gives a page to answer a close
 SCREENSHOT = "leave-question-popup.png"
+NOTES_HEADING = (0x25, 0x63, 0xEB)  # pages/closenotes.html
 
 options = None
 
@@ -121,6 +122,36 @@ class Closing(e2e_test.ProgramTestCase):
             wait_for(lambda: find_dialog(run, LEAVE_TITLE) != dialog, "the next question")
         return dialog
 
+    def popup_corner(self, run, popup):
+        geometry = dict(line.split("=", 1) for line in run.xdotool(
+            "getwindowgeometry", "--shell", str(popup)).split())
+        return int(geometry["X"]), int(geometry["Y"])
+
+    def wait_text_drawn(self, run, popup):
+        """The typed text is on the screen: the question stops the pages'
+        drawing until it is answered."""
+        left, top = self.popup_corner(run, popup)
+
+        def drawn():
+            rows = e2e_test.screen_area(self.xvfb.display, left + 20, top + 56, 60, 24)
+            return any(max(colour) < 100 for row in rows for colour in row)
+        wait_for(drawn, "the notebook's text on the screen")
+
+    def take_picture(self, run, popup):
+        """The screen once both windows are drawn again around the question."""
+        left, top = self.popup_corner(run, popup)
+
+        def drawn():
+            # The notebook's blue heading and the main page's white field.
+            heading = e2e_test.screen_area(self.xvfb.display, left + 4, top + 4, 1, 1)[0][0]
+            field = e2e_test.screen_area(self.xvfb.display, 40, 160, 1, 1)[0][0]
+            return heading == NOTES_HEADING and field == (255, 255, 255)
+        wait_for(drawn, "both pages drawn around the question")
+        os.makedirs(options.screenshots, exist_ok=True)
+        subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
+                        os.path.join(options.screenshots, SCREENSHOT)], check=True,
+                       timeout=WAIT)
+
     def assertClosesWithStatusZero(self, run):
         try:
             status = run.process.wait(WAIT)
@@ -168,7 +199,7 @@ class Closing(e2e_test.ProgramTestCase):
         # label, the main page's own draft, the popup's page, which windows
         # ask (in order)
         cases = [
-            ("work in the popup only", None, "closeask", ["popup"]),
+            ("work in the popup only", None, "closenotes", ["popup"]),
             ("work in both windows", "main draft", "closeask", ["main", "popup"]),
             ("nothing to lose anywhere", None, "closeplain", []),
         ]
@@ -189,16 +220,15 @@ class Closing(e2e_test.ProgramTestCase):
                 windows = [by_name[name] for name in asking]
 
                 if asking:
+                    if popup_page == "closenotes":
+                        self.wait_text_drawn(run, popup)
                     # Stay on the last question keeps every window and its
                     # work, the pages that agreed before it too.
                     request_close(self.xvfb.display, run.window)
                     answers = ["alt+l"] * (len(windows) - 1) + [None]
                     dialog = self.answer_questions(run, windows, answers)
-                    if label == "work in the popup only":
-                        os.makedirs(options.screenshots, exist_ok=True)
-                        subprocess.run(["import", "-display", self.xvfb.display, "-window",
-                                        "root", os.path.join(options.screenshots, SCREENSHOT)],
-                                       check=True, timeout=WAIT)
+                    if popup_page == "closenotes":
+                        self.take_picture(run, popup)
                     press(run, dialog, "alt+s")
                     wait_dialog_gone(run, LEAVE_TITLE)
                     self.assertIsNone(run.process.poll(), run.log())
