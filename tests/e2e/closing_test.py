@@ -254,6 +254,45 @@ class Closing(e2e_test.ProgramTestCase):
                 self.assertClosesWithStatusZero(run)
                 self.assertNotIn(NO_ANSWER, run.log())
 
+    def test_a_close_during_the_pages_own_question_waits_for_its_answer(self):
+        # label, the answer to the reload's question, then to the close's
+        # (None: no second question)
+        cases = [
+            ("leave: the close goes on", "alt+l", None),
+            ("stay: the page is asked about the close", "alt+s", "alt+l"),
+            ("stay twice keeps the page", "alt+s", "alt+s"),
+        ]
+        for label, reload_answer, close_answer in cases:
+            with self.subTest(label):
+                self.server.reset()
+                run = self.start_on("closeask")
+                try:
+                    self.answer_reload_then_close(run, reload_answer, close_answer)
+                finally:
+                    run.kill()
+
+    def answer_reload_then_close(self, run, reload_answer, close_answer):
+        self.type_into_page(run, "draft")
+        self.server.wait_report("closeask-typed", where=lambda report: report["text"] == "draft")
+        run.key("F5")
+        question = wait_dialog(run, LEAVE_TITLE)
+        # X delivers the close before the keys that answer the question.
+        request_close(self.xvfb.display, run.window)
+        press(run, question, reload_answer)
+        if close_answer is None:
+            self.assertClosesWithStatusZero(run)
+            return
+        wait_for(lambda: find_dialog(run, LEAVE_TITLE) not in (None, question),
+                 "the question about the close")
+        press(run, find_dialog(run, LEAVE_TITLE), close_answer)
+        if close_answer == "alt+l":
+            self.assertClosesWithStatusZero(run)
+            return
+        wait_dialog_gone(run, LEAVE_TITLE)
+        self.assertIsNone(run.process.poll(), run.log())
+        run.type("!")
+        self.server.wait_report("closeask-typed", where=lambda report: report["text"] == "draft!")
+
     def test_a_page_with_nothing_to_lose_closes_at_once(self):
         run = self.start_on("closeplain")
         self.type_into_page(run, "typed")
