@@ -342,10 +342,13 @@ void onLeaveDialogGone(GtkWidget*, gpointer data) {
   delete question;
 }
 
+// Not modal: GTK drops a window manager's close of any other window while a
+// modal dialog holds the input, and a close asked for now must be kept. The
+// page cannot be used meanwhile anyway: its web process waits for the answer.
 GtkWidget* makeLeaveDialog(GtkWindow* parent) {
-  GtkWidget* dialog = gtk_message_dialog_new(
-      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", "离开此页？/ Leave this page?");
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
+                             GTK_BUTTONS_NONE, "%s", "离开此页？/ Leave this page?");
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(dialog), "%s",
       "你所做的更改可能不会保存。\nChanges you made may not be saved.");
