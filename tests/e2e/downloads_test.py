@@ -39,7 +39,8 @@ LARGE_BODY = patterned(2 * 1024 * 1024)
 # The links of pages/downloads.html, by where their middle is on the screen
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
-    ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing"))}
+    ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing", "newtab",
+     "opened"))}
 
 options = None
 
@@ -312,6 +313,33 @@ class Downloads(e2e_test.ProgramTestCase):
         self.assertPageHasKeyboard(run, "ok")
         self.assertEqual(
             sum(1 for report in self.server.reports if report["kind"] == "downloads-ready"), 1)
+        self.close(run)
+
+    def windows(self, run):
+        """The program's windows on the screen."""
+        found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                            "--name", ".", check=False)
+        return sorted(int(line) for line in found.split())
+
+    def test_a_window_opened_only_to_download_closes_and_its_opener_gets_the_notice(self):
+        cases = [
+            # link, the name it is saved under, its content
+            ("newtab", "report.txt", SERVED_REPORT),  # target=_blank on the server's host
+            ("opened", "data.corvane", SERVED_UNKNOWN),  # window.open
+        ]
+        run = self.open_page()
+        saved = []
+        for link, name, data in cases:
+            with self.subTest(link):
+                self.click_link(run, link)
+                saved.append(name)
+                self.wait_files(self.downloads, saved)
+                self.assertEqual(read(os.path.join(self.downloads, name)), data)
+                wait_for(lambda: self.windows(run) == [run.window],
+                         "the download's window to close (windows %r)" % self.windows(run))
+                self.wait_states(["saved"] * len(saved), link)
+        # The page stayed where it was and has the keyboard back.
+        self.assertPageHasKeyboard(run, "ok")
         self.close(run)
 
     def test_without_a_download_folder_set_the_download_goes_to_downloads_in_home(self):
