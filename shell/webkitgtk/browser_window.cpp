@@ -13,7 +13,14 @@ std::vector<browserWindow*>& windowsOpen() {
   return windows;
 }
 
-void freeRecord(gpointer record) { delete static_cast<browserWindow*>(record); }
+void freeRecord(gpointer data) {
+  auto* record = static_cast<browserWindow*>(data);
+  if (record->Opener != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(record->Opener),
+                                 reinterpret_cast<gpointer*>(&record->Opener));
+  }
+  delete record;
+}
 
 // On destroy, not with the record: a window may outlive its destroy while
 // something still holds a reference to it.
@@ -60,6 +67,17 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
 }
 
 const std::vector<browserWindow*>& openBrowserWindows() { return windowsOpen(); }
+
+void setOpener(browserWindow& popup, GtkWindow* opener) {
+  if (popup.Opener != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(popup.Opener),
+                                 reinterpret_cast<gpointer*>(&popup.Opener));
+  }
+  popup.Opener = opener;
+  if (opener != nullptr) {
+    g_object_add_weak_pointer(G_OBJECT(opener), reinterpret_cast<gpointer*>(&popup.Opener));
+  }
+}
 
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside) {
   if (anyWidgetInside == nullptr) return nullptr;

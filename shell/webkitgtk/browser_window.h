@@ -18,6 +18,8 @@ struct browserWindow {
   GtkBox* Bars = nullptr;     // above the page, top to bottom
   GtkBox* Notices = nullptr;  // floats over the page's lower right corner
   bool IsMain = false;        // the window of the page functions, not a popup
+  // For a popup, the window whose page opened it; weak: cleared when it goes.
+  GtkWindow* Opener = nullptr;
   // The host of the stored server as the main window was last sent there;
   // empty while only the shell's own pages have been shown.
   std::string* ServerHost = nullptr;
@@ -36,6 +38,10 @@ browserWindow* browserWindowOfView(WebKitWebView* view);
 // Every window made by makeBrowserWindow that is not destroyed yet, in the
 // order they were made: the main window first, then the popups.
 const std::vector<browserWindow*>& openBrowserWindows();
+
+// Records the window whose page opened a popup; the record forgets it when
+// that window goes.
+void setOpener(browserWindow& popup, GtkWindow* opener);
 
 // Ends the user agent of every popup that shares the main window's web
 // process. WebKit runs the main view's user scripts in such a popup too, and
