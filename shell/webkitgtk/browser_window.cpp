@@ -131,6 +131,7 @@ void attachWindowConcerns(browserWindow& window) {
   attachPermissionPrompts(window);
   attachSafeClosing(window);
   attachBrowserKeys(window);
+  attachFileChooser(window);
 }
 
 std::string randomHexToken() {

@@ -85,6 +85,7 @@ void attachDesktopNotifications(
     browserWindow& window);                     // notifications.cpp, by attachPermissionPrompts
 void attachSafeClosing(browserWindow& window);  // closing.cpp
 void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
+void attachFileChooser(browserWindow& window);  // file_chooser.cpp
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
