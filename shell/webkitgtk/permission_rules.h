@@ -52,17 +52,6 @@ std::string questionText(const permissionQuestion& question);
 // The dialog's title, naming the kinds: "通知权限 / Notification permission".
 std::string dialogTitle(const permissionQuestion& question);
 
-// A text from a page made fit for one line of a dialog: no control
-// characters, no bidirectional overrides, valid UTF-8, at most maxBytes
-// bytes (cut at a character boundary, marked with an ellipsis).
-std::string plainLine(std::string_view text, std::size_t maxBytes = 200);
-
-// A notification's body from a page as the desktop's notification service
-// takes it: its lines kept, otherwise cleaned like plainLine, at most
-// maxBytes bytes; escaped when the service reads the body as markup.
-std::string notificationBody(std::string_view text, bool serviceReadsMarkup,
-                             std::size_t maxBytes = 2000);
-
 // The kind a navigator.permissions.query() name stands for; unknown for a
 // name that has none of ours.
 permissionKind kindOfPermissionName(std::string_view name);
