@@ -132,6 +132,7 @@ void attachWindowConcerns(browserWindow& window) {
   attachSafeClosing(window);
   attachBrowserKeys(window);
   attachFileChooser(window);
+  attachSignIn(window);
 }
 
 std::string randomHexToken() {

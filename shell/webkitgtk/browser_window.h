@@ -86,6 +86,7 @@ void attachDesktopNotifications(
 void attachSafeClosing(browserWindow& window);  // closing.cpp
 void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
 void attachFileChooser(browserWindow& window);  // file_chooser.cpp
+void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
