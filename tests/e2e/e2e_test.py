@@ -56,6 +56,38 @@ def die_with_parent():
     libc.prctl(1, signal.SIGKILL, 0, 0, 0)  # PR_SET_PDEATHSIG
 
 
+def python_with_gi():
+    """An interpreter that has GObject introspection: this one, or Debian's."""
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        if subprocess.run([candidate, "-c", "import gi"], capture_output=True).returncode == 0:
+            return candidate
+    raise RuntimeError("no Python with python3-gi (scripts/setup.sh installs it)")
+
+
+def start_session_bus():
+    """A private D-Bus session bus: its daemon and its address."""
+    daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
+        preexec_fn=die_with_parent, text=True)
+    address = daemon.stdout.readline().strip()
+    daemon.stdout.close()
+    if not address:
+        stop_process(daemon)
+        raise RuntimeError("dbus-daemon did not start")
+    return daemon, address
+
+
+def stop_process(process):
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def settings_text(address):
     return '{\n  "server": ' + json.dumps(address) + "\n}"
 
@@ -328,7 +360,7 @@ def screen_area(display, left, top, width, height):
 class Corvane:
     """One run of the program with its own data folder."""
 
-    def __init__(self, display, appdata, scratch, arguments=()):
+    def __init__(self, display, appdata, scratch, arguments=(), environment=None):
         self.display = display
         self.appdata = appdata
         self.log_path = os.path.join(appdata, "stderr.log")
@@ -341,6 +373,12 @@ class Corvane:
                    NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
                    XDG_DATA_HOME=os.path.join(home, "data"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
+        # What a suite adds (None: the variable is left out).
+        for key, value in (environment or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([options.corvane] + list(arguments), env=env, stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, start_new_session=True,
@@ -485,8 +523,8 @@ class ProgramTestCase(unittest.TestCase):
         except FileNotFoundError:
             return None
 
-    def start(self, *arguments):
-        run = Corvane(self.xvfb.display, self.appdata, self.scratch, arguments)
+    def start(self, *arguments, environment=None):
+        run = Corvane(self.xvfb.display, self.appdata, self.scratch, arguments, environment)
         self.runs.append(run)
         return run
 
