@@ -1,7 +1,9 @@
 // The notice of one download, in the Notices box of the window whose page
 // started it: its name and progress while it runs, then whether it was saved
-// or why not, a button that opens the download folder and a close button.
-// Nothing in it takes the keyboard focus from the page.
+// or why not, buttons that open the saved file and the download folder with
+// their programs (on a click only; the notice says so when there is no
+// such program), and a close button. A click in it leaves the keyboard with
+// the page.
 #pragma once
 
 #include <string>

@@ -110,7 +110,7 @@ class DownloadServer(e2e_test.ProbeServer):
 
 
 # The notice's colours (download_notice.cpp): the edge of the card tells the
-# state; the "open folder" button has a colour of its own.
+# state; its buttons have a colour of their own.
 STATE_COLOURS = {"running": (0x3B, 0x82, 0xF6), "saved": (0x22, 0xC5, 0x5E),
                  "failed": (0xEF, 0x44, 0x44)}
 CARD = (0x23, 0x27, 0x2E)
@@ -153,11 +153,22 @@ def read_notices(display):
         button = [(x, row) for row in range(start, y) for x in range(edge, right)
                   if rows[row][x] == BUTTON]
         notice = {"state": state, "left": left + edge, "top": top + start,
-                  "right": left + right, "bottom": top + y}
+                  "right": left + right, "bottom": top + y, "buttons": []}
         if button:
-            xs = [x for x, _ in button]
+            # The buttons stand in one row: runs of their colour along its
+            # top, above their words.
             ys = [row for _, row in button]
-            notice["button"] = (left + (min(xs) + max(xs)) // 2, top + (min(ys) + max(ys)) // 2)
+            row = min(ys) + 2
+            run_start = None
+            for x in range(edge, right + 2):
+                inside = x <= right and rows[row][x] == BUTTON
+                if inside and run_start is None:
+                    run_start = x
+                elif not inside and run_start is not None:
+                    if x - run_start > 10:
+                        notice["buttons"].append((left + (run_start + x) // 2,
+                                                  top + (min(ys) + max(ys)) // 2))
+                    run_start = None
         notices.append(notice)
     return notices
 
@@ -422,8 +433,9 @@ class Downloads(e2e_test.ProgramTestCase):
         subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
                         os.path.join(options.output, SCREENSHOT)], check=True, timeout=WAIT)
         notice = read_notices(self.xvfb.display)[0]
-        self.assertIn("button", notice)
-        self.click(run, *notice["button"])
+        # Open, then Open folder.
+        self.assertEqual(len(notice["buttons"]), 2, notice)
+        self.click(run, *notice["buttons"][1])
         wait_for(lambda: os.path.exists(opened) and read(opened).strip(), "the file manager")
         self.assertEqual(read(opened).decode().strip(), self.downloads)
         # The click left the keyboard with the page.
@@ -505,8 +517,9 @@ class Downloads(e2e_test.ProgramTestCase):
             # download, button, what its notice says, what the log says
             ("report.txt", "打开文件夹 / Open folder", NO_FOLDER_PROGRAM,
              "cannot open the download folder %s: no program opens folders" % self.downloads),
+            # The type the desktop sees in the saved file, not the server's.
             ("data.corvane", "打开 / Open", NO_FILE_PROGRAM,
-             "cannot open the download %s: no program opens application/x-corvane-unknown" %
+             "cannot open the download %s: no program opens application/octet-stream" %
              os.path.join(self.downloads, "data.corvane")),
         ]
         for name, button, said, logged in cases:
