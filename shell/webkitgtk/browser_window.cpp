@@ -135,6 +135,11 @@ void attachWindowConcerns(browserWindow& window) {
   attachSignIn(window);
 }
 
+void nameForScreenReaders(GtkWidget* widget, const std::string& name) {
+  AtkObject* accessible = gtk_widget_get_accessible(widget);
+  if (accessible != nullptr) atk_object_set_name(accessible, name.c_str());
+}
+
 std::string randomHexToken() {
   unsigned char bytes[16] = {};
   std::size_t got = 0;

@@ -49,6 +49,10 @@ void setOpener(browserWindow& popup, GtkWindow* opener);
 // functions stand aside where the user agent ends with this.
 inline constexpr const char* popupUserAgentMark = " CorvanePopup";
 
+// The name a screen reader reads for a control, where its visible text is
+// not one (an icon, a sign) or says less than the control does.
+void nameForScreenReaders(GtkWidget* widget, const std::string& name);
+
 // 32 hexadecimal digits from the system's random source: tokens and nonces
 // that pages must not guess.
 std::string randomHexToken();
@@ -93,6 +97,11 @@ void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
 // while it has nothing to find.
 void openFindBar(browserWindow& window);
 void findAgain(browserWindow& window, bool backwards);
+
+// Moves the keyboard to the next part of the window, or with backwards the
+// one before, round (pane_focus.cpp): the find bar while it is open, the
+// page, the download notices while any is shown.
+void focusNextPane(browserWindow& window, bool backwards);
 
 // The shell's own pages in a window's view (shell_page_actions.cpp). A page
 // is shown in place of the document for address; its buttons reach the host

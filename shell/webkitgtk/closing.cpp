@@ -353,6 +353,8 @@ GtkWidget* makeLeaveDialog(GtkWindow* parent) {
       GTK_MESSAGE_DIALOG(dialog), "%s",
       "你所做的更改可能不会保存。\nChanges you made may not be saved.");
   gtk_window_set_title(GTK_WINDOW(dialog), "离开此页？/ Leave this page?");
+  // GTK names a question dialog "Question"; a screen reader reads what it asks.
+  nameForScreenReaders(dialog, "离开此页？/ Leave this page?");
   gtk_dialog_add_button(GTK_DIALOG(dialog), "留下 / _Stay", GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "离开 / _Leave", GTK_RESPONSE_ACCEPT);
   // Enter keeps the work: leaving takes a deliberate choice.

@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "shell/webkitgtk/display_text.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ struct noticeParts {
   GtkWidget* Message = nullptr;  // what came of a click: what could not be opened
   GtkWidget* OpenFile = nullptr;
   GtkWidget* OpenFolder = nullptr;
+  GtkWidget* Close = nullptr;
   std::string Folder;
   std::string Saved;  // the saved file, once it is saved
   // Held while the download runs, so closing the notice can cancel it.
@@ -95,13 +97,20 @@ void addStyleOnce() {
   g_object_unref(provider);
 }
 
-// Buttons that never take the focus: a click on the notice leaves the
-// keyboard with the page.
-GtkWidget* unfocusableButton(const char* text) {
+// A click on a button leaves the keyboard with the page; the keyboard
+// reaches the buttons with F6 and Tab.
+GtkWidget* noticeButton(const char* text) {
   GtkWidget* button = gtk_button_new_with_label(text);
-  gtk_widget_set_can_focus(button, FALSE);
   gtk_widget_set_focus_on_click(button, FALSE);
   return button;
+}
+
+// The close button is a sign; what it does is its name: while the download
+// runs, closing the notice cancels it.
+void nameCloseButton(GtkWidget* close, bool running) {
+  const char* name = running ? "取消下载 / Cancel the download" : "关闭 / Close";
+  gtk_widget_set_tooltip_text(close, name);
+  nameForScreenReaders(close, name);
 }
 
 GtkWidget* textLine(const char* styleClass) {
@@ -241,6 +250,18 @@ void onOpenFolder(GtkButton* button, gpointer data) {
   }
 }
 
+// Escape in a notice gives the keyboard back to the page.
+gboolean onNoticeKey(GtkWidget* card, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape ||
+      (event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
+    return FALSE;
+  }
+  browserWindow* window = browserWindowOf(card);
+  if (window == nullptr) return FALSE;
+  gtk_widget_grab_focus(GTK_WIDGET(window->View));
+  return TRUE;
+}
+
 void setState(noticeParts* parts, const char* state) {
   GtkStyleContext* style = gtk_widget_get_style_context(parts->Card);
   gtk_style_context_remove_class(style, "saved");
@@ -254,6 +275,8 @@ void showEnded(GtkWidget* notice, const char* state, const char* title, const st
   if (parts == nullptr) return;
   parts->Saved = saved;
   gtk_widget_set_visible(parts->OpenFile, !saved.empty());
+  nameCloseButton(parts->Close, false);
+  nameForScreenReaders(parts->Card, std::string(title) + " " + plainLine(name));
   if (parts->Running != nullptr) {
     g_object_unref(parts->Running);
     parts->Running = nullptr;
@@ -301,13 +324,19 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   gtk_style_context_add_class(gtk_widget_get_style_context(card), "corvane-download");
   parts->Card = card;
   g_object_set_data_full(G_OBJECT(card), partsKey, parts, &freeParts);
+  // Read out when it appears, as desktop notices are.
+  AtkObject* accessible = gtk_widget_get_accessible(card);
+  if (accessible != nullptr) atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+  nameForScreenReaders(card, "正在下载 / Downloading " + plainLine(name));
+  g_signal_connect(card, "key-press-event", G_CALLBACK(&onNoticeKey), nullptr);
 
   GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   parts->Title = textLine("title");
   setText(parts->Title, "正在下载 / Downloading");
-  GtkWidget* close = unfocusableButton("×");
+  GtkWidget* close = noticeButton("×");
+  parts->Close = close;
   gtk_style_context_add_class(gtk_widget_get_style_context(close), "close");
-  gtk_widget_set_tooltip_text(close, "关闭 / Close");
+  nameCloseButton(close, true);
   gtk_widget_set_valign(close, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(head), parts->Title, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(head), close, FALSE, FALSE, 0);
@@ -315,14 +344,15 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   parts->Name = textLine(nullptr);
   setText(parts->Name, name);
   parts->Progress = gtk_progress_bar_new();
+  nameForScreenReaders(parts->Progress, "下载进度 / Download progress");
   parts->Detail = textLine("detail");
   parts->Message = gtk_label_new(nullptr);
   gtk_label_set_xalign(GTK_LABEL(parts->Message), 0);
   gtk_label_set_line_wrap(GTK_LABEL(parts->Message), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(parts->Message), 40);
   GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  parts->OpenFile = unfocusableButton("打开 / Open");
-  parts->OpenFolder = unfocusableButton("打开文件夹 / Open folder");
+  parts->OpenFile = noticeButton("打开 / Open");
+  parts->OpenFolder = noticeButton("打开文件夹 / Open folder");
   gtk_box_pack_start(GTK_BOX(actions), parts->OpenFile, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(actions), parts->OpenFolder, FALSE, FALSE, 0);
 
@@ -372,4 +402,20 @@ void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std:
   if (parts == nullptr) return;
   std::string name = gtk_label_get_text(GTK_LABEL(parts->Name));
   showEnded(notice, "failed", "下载失败 / Download failed", name, reason, folder, std::string());
+}
+
+bool focusNewestNotice(browserWindow& window) {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window.Notices))) return false;
+  GList* notices = gtk_container_get_children(GTK_CONTAINER(window.Notices));
+  GList* newest = g_list_last(notices);
+  noticeParts* parts = newest != nullptr ? partsOf(static_cast<GtkWidget*>(newest->data)) : nullptr;
+  g_list_free(notices);
+  if (parts == nullptr) return false;
+  for (GtkWidget* control : {parts->OpenFile, parts->OpenFolder, parts->Close}) {
+    if (gtk_widget_get_visible(control)) {
+      gtk_widget_grab_focus(control);
+      return true;
+    }
+  }
+  return false;
 }

@@ -106,6 +106,8 @@ GtkWidget* namedField(GtkGrid* grid, int row, const char* labelText, bool secret
     gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
   }
   gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
+  // The label's relation alone leaves the field itself without a name.
+  nameForScreenReaders(entry, gtk_label_get_text(GTK_LABEL(label)));
   gtk_grid_attach(grid, label, 0, row, 1, 1);
   gtk_grid_attach(grid, entry, 1, row, 1, 1);
   return entry;

@@ -12,8 +12,10 @@ introspection (python3-gi, gir1.2-atspi-2.0), so the driver needs neither.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import e2e_test
 from e2e_test import WAIT
@@ -24,11 +26,15 @@ class AccessibilityBus:
     with its accessibility bridge on."""
 
     def __init__(self):
-        self.daemon, self.address = e2e_test.start_session_bus()
+        # The AT-SPI bus keeps its socket in the runtime folder: one of its
+        # own, so that suites running at once do not share it.
+        self.runtime = tempfile.mkdtemp(prefix="corvane-at-spi-")
+        self.daemon, self.address = e2e_test.start_session_bus({"XDG_RUNTIME_DIR": self.runtime})
         self.environment = {"DBUS_SESSION_BUS_ADDRESS": self.address, "NO_AT_BRIDGE": None}
 
     def stop(self):
         e2e_test.stop_process(self.daemon)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def tree(self, pid):
         """The program's accessible objects: each a dict with role, name,

@@ -186,12 +186,25 @@ class ShellParts(e2e_test.ProgramTestCase):
                     self.server.wait_report("shellparts-typed")
                     request_close(self.xvfb.display, run.window)
                 else:
+                    if part == "sign-in":
+                        # The work put back as it was: leaving asks nothing.
+                        self.click(run, "draft")
+                        run.key("ctrl+a")
+                        run.type("a findable word")
+                        self.server.wait_report("shellparts-typed", where=lambda report:
+                                                report["text"] == "a findable word")
                     self.click(run, place)
                 dialog = self.wait_dialog(run)
                 try:
                     self.assertEqual(dialog["name"], title)
                     self.assertEqual(controls([dialog]), expected)
                 finally:
+                    # As a window manager gives a new dialog the keyboard.
+                    window = run.xdotool("search", "--all", "--onlyvisible", "--pid",
+                                         str(run.process.pid), "--name", title.replace("?", "."),
+                                         check=False).split()
+                    if window:
+                        run.xdotool("windowfocus", "--sync", window[0])
                     run.xdotool("key", "Escape")
                     wait_for(lambda: not self.dialogs(run), "the dialog to go")
         self.assertIsNone(run.process.poll(), run.log())

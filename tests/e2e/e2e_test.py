@@ -64,12 +64,13 @@ def python_with_gi():
     raise RuntimeError("no Python with python3-gi (scripts/setup.sh installs it)")
 
 
-def start_session_bus():
-    """A private D-Bus session bus: its daemon and its address."""
+def start_session_bus(environment=None):
+    """A private D-Bus session bus: its daemon and its address. The services
+    it starts get the environment given (added to this one)."""
     daemon = subprocess.Popen(
         ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
-        preexec_fn=die_with_parent, text=True)
+        preexec_fn=die_with_parent, text=True, env=dict(os.environ, **(environment or {})))
     address = daemon.stdout.readline().strip()
     daemon.stdout.close()
     if not address:
