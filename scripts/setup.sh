@@ -13,6 +13,7 @@ packages="
   wine wine64
   xvfb xdotool x11-utils imagemagick
   bubblewrap xdg-dbus-proxy dbus-daemon python3-gi gir1.2-glib-2.0
+  at-spi2-core gir1.2-atspi-2.0
   chromium epiphany-browser
   python3
   zlib1g-dev desktop-file-utils
