@@ -85,6 +85,7 @@ def focused(tree):
 
 class ShellParts(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-accessibility-"
+    forbid_criticals = True
 
     @classmethod
     def setUpClass(cls):

@@ -83,6 +83,7 @@ def click_in(run, window, x_fraction, y_from_bottom):
 
 class Closing(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-closing-"
+    forbid_criticals = True
 
     def start_on(self, page):
         self.store(self.server.same + "/e2e/" + page)

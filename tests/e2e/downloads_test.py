@@ -217,6 +217,7 @@ class FolderMountedCorvane(e2e_test.Corvane):
 
 class Downloads(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-downloads-"
+    forbid_criticals = True
 
     @classmethod
     def setUpClass(cls):

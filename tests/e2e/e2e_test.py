@@ -487,6 +487,9 @@ class ProgramTestCase(unittest.TestCase):
     and every program started by a test killed after it."""
 
     scratch_prefix = "corvane-e2e-"
+    # A suite that sets it fails a test whose program logged a GTK or GLib
+    # critical: a widget used wrongly, even when nothing else shows it.
+    forbid_criticals = False
 
     @classmethod
     def setUpClass(cls):
@@ -508,9 +511,14 @@ class ProgramTestCase(unittest.TestCase):
         self.runs = []
 
     def tearDown(self):
+        logs = []
         for run in self.runs:
             run.kill()
+            logs.append(run.log())
         shutil.rmtree(self.appdata, ignore_errors=True)
+        if self.forbid_criticals:
+            for log in logs:
+                self.assertNotIn("-CRITICAL **", log)
 
     def store(self, address):
         os.makedirs(self.data_folder, exist_ok=True)

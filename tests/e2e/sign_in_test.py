@@ -117,6 +117,7 @@ def environment(values):
 
 class SignIn(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-sign-in-"
+    forbid_criticals = True
 
     @classmethod
     def setUpClass(cls):

@@ -24,6 +24,7 @@ FIELD = (224, 54)
 
 class Uploads(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-uploads-"
+    forbid_criticals = True
 
     def setUp(self):
         super().setUp()
@@ -67,7 +68,6 @@ class Uploads(e2e_test.ProgramTestCase):
                         "search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
                         "--name", ".", check=False).split() == [str(run.window)],
                         "the chooser to close")
-                    self.assertNotIn("-CRITICAL **", run.log())
                     self.assertEqual(run.close(), 0, run.log())
                 finally:
                     run.kill()
