@@ -279,7 +279,12 @@ gboolean askNextLater(gpointer) {
 // Nothing may close the window once it is gone, and the round does not
 // wait for it.
 void onWindowDestroyed(GtkWidget* window, gpointer data) {
-  stopDeadline(*static_cast<closingState*>(data));
+  auto* state = static_cast<closingState*>(data);
+  stopDeadline(*state);
+  // A check still on its way answers nothing now.
+  state->Asking = closeAsk::none;
+  state->CheckPending = false;
+  ++state->AskNumber;
   closingRound& round = runRound();
   if (!round.running() || round.finished()) return;
   bool itsTurn = round.current() == window;
