@@ -22,6 +22,8 @@ from pathlib import Path
 CPACK = BUILD = RESOURCES = None
 ICON_SIZES = [256, 48, 32, 16]
 STARTUP_BOUND = 90  # seconds; a bound on a hung start, not a timing check
+RECOMMENDS = ("gstreamer1.0-libav, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, "
+              "gstreamer1.0-gl, gstreamer1.0-pulseaudio | gstreamer1.0-alsa")
 
 
 def run(command, **options):
@@ -76,6 +78,9 @@ class DebianPackageTest(unittest.TestCase):
             ("Architecture", architecture),
             ("Maintainer", "Corvane developers <dev@corvane.dev>"),
             ("Depends", "libwebkit2gtk-4.1-0, libgtk-3-0, bubblewrap, xdg-dbus-proxy"),
+            # The engine's decoders and audio output: video and sound as a
+            # browser plays them, even where the engine came without them.
+            ("Recommends", RECOMMENDS),
             ("Section", "web"),
         ]
         for field, value in expected:

@@ -8,10 +8,12 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-gl
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   xvfb xdotool x11-utils imagemagick
   bubblewrap xdg-dbus-proxy dbus-daemon python3-gi gir1.2-glib-2.0
+  at-spi2-core gir1.2-atspi-2.0
   chromium epiphany-browser
   python3
   zlib1g-dev desktop-file-utils

@@ -9,6 +9,7 @@ namespace {
 // X keysyms (X11/keysymdef.h, XF86keysym.h).
 constexpr unsigned keyF3 = 0xffc0;
 constexpr unsigned keyF5 = 0xffc2;
+constexpr unsigned keyF6 = 0xffc3;
 constexpr unsigned keyF12 = 0xffc9;
 constexpr unsigned keyLeft = 0xff51;
 constexpr unsigned keyRight = 0xff53;
@@ -77,6 +78,8 @@ browserAction plainKeyAction(unsigned key, bool shift) {
       return browserAction::reload;
     case keyF3:
       return shift ? browserAction::findPrevious : browserAction::findNext;
+    case keyF6:
+      return shift ? browserAction::previousPane : browserAction::nextPane;
     case keyF12:
       return shift ? browserAction::none : browserAction::developerTools;
     case keyBrowserBack:

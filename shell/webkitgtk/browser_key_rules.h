@@ -19,6 +19,8 @@ enum class browserAction {
   findNext,
   findPrevious,
   developerTools,
+  nextPane,  // the keyboard to the next part of the window: bar, page, notices
+  previousPane,
 };
 
 struct keyModifiers {

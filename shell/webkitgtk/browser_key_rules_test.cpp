@@ -51,6 +51,9 @@ TEST(BrowserKeys, each_key_does_what_it_does_in_webview2) {
       {"Ctrl+Shift+G", 'G', ctrlShift, browserAction::findPrevious},
       {"F3", 0xffc0, none, browserAction::findNext},
       {"Shift+F3", 0xffc0, shift, browserAction::findPrevious},
+      // The parts of the window, as in Chromium.
+      {"F6", 0xffc3, none, browserAction::nextPane},
+      {"Shift+F6", 0xffc3, shift, browserAction::previousPane},
       {"F12", 0xffc9, none, browserAction::developerTools},
       {"Ctrl+Shift+I", 'I', ctrlShift, browserAction::developerTools},
       {"Ctrl+Shift+J", 'J', ctrlShift, browserAction::developerTools},

@@ -124,6 +124,12 @@ bool perform(browserWindow& window, browserAction action) {
     case browserAction::developerTools:
       showDeveloperTools(view);
       return true;
+    case browserAction::nextPane:
+      focusNextPane(window, false);
+      return true;
+    case browserAction::previousPane:
+      focusNextPane(window, true);
+      return true;
   }
   return false;
 }

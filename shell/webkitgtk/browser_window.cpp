@@ -6,7 +6,26 @@ namespace {
 
 constexpr const char* recordKey = "corvane-browser-window";
 
-void freeRecord(gpointer record) { delete static_cast<browserWindow*>(record); }
+std::vector<browserWindow*>& windowsOpen() {
+  static std::vector<browserWindow*> windows;
+  return windows;
+}
+
+void freeRecord(gpointer data) {
+  auto* record = static_cast<browserWindow*>(data);
+  if (record->Opener != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(record->Opener),
+                                 reinterpret_cast<gpointer*>(&record->Opener));
+  }
+  delete record;
+}
+
+// On destroy, not with the record: a window may outlive its destroy while
+// something still holds a reference to it.
+void onWindowDestroyed(GtkWidget*, gpointer record) {
+  auto& windows = windowsOpen();
+  std::erase(windows, static_cast<browserWindow*>(record));
+}
 
 }  // namespace
 
@@ -40,7 +59,22 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
   record->Bars = GTK_BOX(bars);
   record->Notices = GTK_BOX(notices);
   g_object_set_data_full(G_OBJECT(window), recordKey, record, &freeRecord);
+  windowsOpen().push_back(record);
+  g_signal_connect(window, "destroy", G_CALLBACK(&onWindowDestroyed), record);
   return record;
+}
+
+const std::vector<browserWindow*>& openBrowserWindows() { return windowsOpen(); }
+
+void setOpener(browserWindow& popup, GtkWindow* opener) {
+  if (popup.Opener != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(popup.Opener),
+                                 reinterpret_cast<gpointer*>(&popup.Opener));
+  }
+  popup.Opener = opener;
+  if (opener != nullptr) {
+    g_object_add_weak_pointer(G_OBJECT(opener), reinterpret_cast<gpointer*>(&popup.Opener));
+  }
 }
 
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside) {
@@ -80,4 +114,11 @@ void attachWindowConcerns(browserWindow& window) {
   attachPermissionPrompts(window);
   attachSafeClosing(window);
   attachBrowserKeys(window);
+  attachFileChooser(window);
+  attachSignIn(window);
+}
+
+void nameForScreenReaders(GtkWidget* widget, const std::string& name) {
+  AtkObject* accessible = gtk_widget_get_accessible(widget);
+  if (accessible != nullptr) atk_object_set_name(accessible, name.c_str());
 }

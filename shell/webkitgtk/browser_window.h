@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/random_token.h"
 
@@ -21,6 +22,8 @@ struct browserWindow {
   GtkBox* Bars = nullptr;     // above the page, top to bottom
   GtkBox* Notices = nullptr;  // floats over the page's lower right corner
   bool IsMain = false;        // the window of the page functions, not a popup
+  // For a popup, the window whose page opened it; weak: cleared when it goes.
+  GtkWindow* Opener = nullptr;
   // The host of the stored server as the main window was last sent there,
   // in the browser's spelling (comparableHost); empty while only the
   // shell's own pages have been shown.
@@ -49,11 +52,23 @@ browserWindow* browserWindowOfView(WebKitWebView* view);
 inline constexpr const char* shellPageBase = "corvane-shell://page/";
 inline constexpr const char* shellPageScheme = "corvane-shell";
 
+// Every window made by makeBrowserWindow that is not destroyed yet, in the
+// order they were made: the main window first, then the popups.
+const std::vector<browserWindow*>& openBrowserWindows();
+
+// Records the window whose page opened a popup; the record forgets it when
+// that window goes.
+void setOpener(browserWindow& popup, GtkWindow* opener);
+
 // Ends the user agent of every popup that shares the main window's web
 // process. WebKit runs the main view's user scripts in such a popup too, and
 // one opened with "noopener" has no opener to tell it by: the page
 // functions stand aside where the user agent ends with this.
 inline constexpr const char* popupUserAgentMark = " CorvanePopup";
+
+// The name a screen reader reads for a control, where its visible text is
+// not one (an icon, a sign) or says less than the control does.
+void nameForScreenReaders(GtkWidget* widget, const std::string& name);
 
 // The engine's web process sandbox: checked before any window shows, ending
 // the run and saying why when it cannot be used; then switched on for the
@@ -84,12 +99,19 @@ void attachDesktopNotifications(
     browserWindow& window);                     // notifications.cpp, by attachPermissionPrompts
 void attachSafeClosing(browserWindow& window);  // closing.cpp
 void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
+void attachFileChooser(browserWindow& window);  // file_chooser.cpp
+void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
 // while it has nothing to find.
 void openFindBar(browserWindow& window);
 void findAgain(browserWindow& window, bool backwards);
+
+// Moves the keyboard to the next part of the window, or with backwards the
+// one before, round (pane_focus.cpp): the find bar while it is open, the
+// page, the download notices while any is shown.
+void focusNextPane(browserWindow& window, bool backwards);
 
 // The shell's own pages in a window's view (shell_page_actions.cpp). A page
 // is shown in place of the document for address; its buttons reach the host

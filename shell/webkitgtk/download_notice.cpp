@@ -2,6 +2,8 @@
 #include "shell/webkitgtk/download_notice.h"
 
 #include "base/log.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace {
 
@@ -59,8 +61,12 @@ struct noticeParts {
   GtkWidget* Name = nullptr;
   GtkWidget* Progress = nullptr;
   GtkWidget* Detail = nullptr;
+  GtkWidget* Message = nullptr;  // what came of a click: what could not be opened
+  GtkWidget* OpenFile = nullptr;
   GtkWidget* OpenFolder = nullptr;
+  GtkWidget* Close = nullptr;
   std::string Folder;
+  std::string Saved;  // the saved file, once it is saved
   // Held while the download runs, so closing the notice can cancel it.
   WebKitDownload* Running = nullptr;
 };
@@ -91,13 +97,20 @@ void addStyleOnce() {
   g_object_unref(provider);
 }
 
-// Buttons that never take the focus: a click on the notice leaves the
-// keyboard with the page.
-GtkWidget* unfocusableButton(const char* text) {
+// A click on a button leaves the keyboard with the page; the keyboard
+// reaches the buttons with F6 and Tab.
+GtkWidget* noticeButton(const char* text) {
   GtkWidget* button = gtk_button_new_with_label(text);
-  gtk_widget_set_can_focus(button, FALSE);
   gtk_widget_set_focus_on_click(button, FALSE);
   return button;
+}
+
+// The close button is a sign; what it does is its name: while the download
+// runs, closing the notice cancels it.
+void nameCloseButton(GtkWidget* close, bool running) {
+  const char* name = running ? "取消下载 / Cancel the download" : "关闭 / Close";
+  gtk_widget_set_tooltip_text(close, name);
+  nameForScreenReaders(close, name);
 }
 
 GtkWidget* textLine(const char* styleClass) {
@@ -141,19 +154,112 @@ void onClose(GtkButton*, gpointer data) {
   }
 }
 
+void say(noticeParts& parts, const std::string& message, const std::string& detail) {
+  setText(parts.Message, message);
+  gtk_widget_set_visible(parts.Message, !message.empty());
+  if (!detail.empty()) {
+    setText(parts.Detail, detail);
+    gtk_widget_show(parts.Detail);
+  }
+}
+
+std::string contentTypeOf(GFile* file) {
+  GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                      G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  const char* type = info != nullptr ? g_file_info_get_content_type(info) : nullptr;
+  std::string result = type != nullptr ? type : "";
+  if (info != nullptr) g_object_unref(info);
+  return result;
+}
+
+enum class openOutcome { opened, gone, noProgram, failed };
+
+// With the program the desktop opens such a file or folder with, only ever
+// on the user's click; why not, when it cannot.
+openOutcome openWithItsProgram(GtkWidget* from, const std::string& path, std::string& why) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  openOutcome outcome = openOutcome::opened;
+  GAppInfo* program = nullptr;
+  if (!g_file_query_exists(file, nullptr)) {
+    outcome = openOutcome::gone;
+  } else if ((program = g_file_query_default_handler(file, nullptr, nullptr)) == nullptr) {
+    outcome = openOutcome::noProgram;
+    why = contentTypeOf(file);
+  } else {
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gtk_widget_get_display(from));
+    GList files = {file, nullptr, nullptr};
+    GError* error = nullptr;
+    if (!g_app_info_launch(program, &files, G_APP_LAUNCH_CONTEXT(context), &error)) {
+      outcome = openOutcome::failed;
+      why = error != nullptr ? error->message : "no reason given";
+      g_clear_error(&error);
+    }
+    g_object_unref(context);
+    g_object_unref(program);
+  }
+  g_object_unref(file);
+  return outcome;
+}
+
+void onOpenFile(GtkButton* button, gpointer data) {
+  noticeParts* parts = partsOf(static_cast<GtkWidget*>(data));
+  if (parts == nullptr || parts->Saved.empty()) return;
+  std::string why;
+  switch (openWithItsProgram(GTK_WIDGET(button), parts->Saved, why)) {
+    case openOutcome::opened:
+      say(*parts, "", "");
+      return;
+    case openOutcome::gone:
+      logLine("cannot open the download " + parts->Saved + ": it was moved or deleted");
+      say(*parts, "文件已被移动或删除。/ The file was moved or deleted.", "");
+      return;
+    case openOutcome::noProgram:
+      logLine("cannot open the download " + parts->Saved + ": no program opens " +
+              (why.empty() ? "its type" : why));
+      say(*parts, "没有可打开此类文件的程序。/ No program opens this kind of file.",
+          "保存在 / Saved in " + parts->Folder);
+      return;
+    case openOutcome::failed:
+      logLine("cannot open the download " + parts->Saved + ": " + why);
+      say(*parts, "无法打开此文件。/ The file cannot be opened.", "");
+      return;
+  }
+}
+
 void onOpenFolder(GtkButton* button, gpointer data) {
   noticeParts* parts = partsOf(static_cast<GtkWidget*>(data));
   if (parts == nullptr) return;
-  gchar* uri = g_filename_to_uri(parts->Folder.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return;
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(button));
-  GError* error = nullptr;
-  if (!gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri, GDK_CURRENT_TIME,
-                              &error)) {
-    logLine(std::string("cannot open the download folder: ") + error->message);
-    g_error_free(error);
+  std::string why;
+  switch (openWithItsProgram(GTK_WIDGET(button), parts->Folder, why)) {
+    case openOutcome::opened:
+      say(*parts, "", "");
+      return;
+    case openOutcome::gone:
+      logLine("cannot open the download folder " + parts->Folder + ": it is gone");
+      say(*parts, "下载文件夹已不存在。/ The download folder is gone.", "");
+      return;
+    case openOutcome::noProgram:
+      logLine("cannot open the download folder " + parts->Folder + ": no program opens folders");
+      say(*parts, "没有可打开文件夹的程序。/ No program opens folders.",
+          "保存在 / Saved in " + parts->Folder);
+      return;
+    case openOutcome::failed:
+      logLine("cannot open the download folder " + parts->Folder + ": " + why);
+      say(*parts, "无法打开下载文件夹。/ The download folder cannot be opened.", "");
+      return;
   }
-  g_free(uri);
+}
+
+// Escape in a notice gives the keyboard back to the page.
+gboolean onNoticeKey(GtkWidget* card, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape ||
+      (event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
+    return FALSE;
+  }
+  browserWindow* window = browserWindowOf(card);
+  if (window == nullptr) return FALSE;
+  gtk_widget_grab_focus(GTK_WIDGET(window->View));
+  return TRUE;
 }
 
 void setState(noticeParts* parts, const char* state) {
@@ -164,9 +270,13 @@ void setState(noticeParts* parts, const char* state) {
 }
 
 void showEnded(GtkWidget* notice, const char* state, const char* title, const std::string& name,
-               const std::string& detail, const std::string& folder) {
+               const std::string& detail, const std::string& folder, const std::string& saved) {
   noticeParts* parts = partsOf(notice);
   if (parts == nullptr) return;
+  parts->Saved = saved;
+  gtk_widget_set_visible(parts->OpenFile, !saved.empty());
+  nameCloseButton(parts->Close, false);
+  nameForScreenReaders(parts->Card, std::string(title) + " " + plainLine(name));
   if (parts->Running != nullptr) {
     g_object_unref(parts->Running);
     parts->Running = nullptr;
@@ -214,13 +324,19 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   gtk_style_context_add_class(gtk_widget_get_style_context(card), "corvane-download");
   parts->Card = card;
   g_object_set_data_full(G_OBJECT(card), partsKey, parts, &freeParts);
+  // Read out when it appears, as desktop notices are.
+  AtkObject* accessible = gtk_widget_get_accessible(card);
+  if (accessible != nullptr) atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+  nameForScreenReaders(card, "正在下载 / Downloading " + plainLine(name));
+  g_signal_connect(card, "key-press-event", G_CALLBACK(&onNoticeKey), nullptr);
 
   GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   parts->Title = textLine("title");
   setText(parts->Title, "正在下载 / Downloading");
-  GtkWidget* close = unfocusableButton("×");
+  GtkWidget* close = noticeButton("×");
+  parts->Close = close;
   gtk_style_context_add_class(gtk_widget_get_style_context(close), "close");
-  gtk_widget_set_tooltip_text(close, "关闭 / Close");
+  nameCloseButton(close, true);
   gtk_widget_set_valign(close, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(head), parts->Title, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(head), close, FALSE, FALSE, 0);
@@ -228,19 +344,31 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   parts->Name = textLine(nullptr);
   setText(parts->Name, name);
   parts->Progress = gtk_progress_bar_new();
+  nameForScreenReaders(parts->Progress, "下载进度 / Download progress");
   parts->Detail = textLine("detail");
-  parts->OpenFolder = unfocusableButton("打开文件夹 / Open folder");
-  gtk_widget_set_halign(parts->OpenFolder, GTK_ALIGN_START);
+  parts->Message = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(parts->Message), 0);
+  gtk_label_set_line_wrap(GTK_LABEL(parts->Message), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(parts->Message), 40);
+  GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  parts->OpenFile = noticeButton("打开 / Open");
+  parts->OpenFolder = noticeButton("打开文件夹 / Open folder");
+  gtk_box_pack_start(GTK_BOX(actions), parts->OpenFile, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(actions), parts->OpenFolder, FALSE, FALSE, 0);
 
   gtk_box_pack_start(GTK_BOX(card), head, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(card), parts->Name, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(card), parts->Progress, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(card), parts->Detail, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(card), parts->OpenFolder, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(card), parts->Message, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(card), actions, FALSE, FALSE, 0);
   g_signal_connect(close, "clicked", G_CALLBACK(&onClose), card);
+  g_signal_connect(parts->OpenFile, "clicked", G_CALLBACK(&onOpenFile), card);
   g_signal_connect(parts->OpenFolder, "clicked", G_CALLBACK(&onOpenFolder), card);
 
   gtk_widget_show_all(card);
+  gtk_widget_hide(parts->Message);
+  gtk_widget_hide(parts->OpenFile);
   gtk_widget_hide(parts->OpenFolder);
   makeRoomForOneMore(window.Notices);
   gtk_box_pack_start(window.Notices, card, FALSE, FALSE, 0);
@@ -265,12 +393,29 @@ void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
 }
 
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
-  showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder);
+  showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder,
+            joinPosixPath(folder, savedName));
 }
 
 void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std::string& folder) {
   noticeParts* parts = partsOf(notice);
   if (parts == nullptr) return;
   std::string name = gtk_label_get_text(GTK_LABEL(parts->Name));
-  showEnded(notice, "failed", "下载失败 / Download failed", name, reason, folder);
+  showEnded(notice, "failed", "下载失败 / Download failed", name, reason, folder, std::string());
+}
+
+bool focusNewestNotice(browserWindow& window) {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window.Notices))) return false;
+  GList* notices = gtk_container_get_children(GTK_CONTAINER(window.Notices));
+  GList* newest = g_list_last(notices);
+  noticeParts* parts = newest != nullptr ? partsOf(static_cast<GtkWidget*>(newest->data)) : nullptr;
+  g_list_free(notices);
+  if (parts == nullptr) return false;
+  for (GtkWidget* control : {parts->OpenFile, parts->OpenFolder, parts->Close}) {
+    if (gtk_widget_get_visible(control)) {
+      gtk_widget_grab_focus(control);
+      return true;
+    }
+  }
+  return false;
 }

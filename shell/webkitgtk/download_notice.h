@@ -1,7 +1,9 @@
 // The notice of one download, in the Notices box of the window whose page
 // started it: its name and progress while it runs, then whether it was saved
-// or why not, a button that opens the download folder and a close button.
-// Nothing in it takes the keyboard focus from the page.
+// or why not, buttons that open the saved file and the download folder with
+// their programs (on a click only; the notice says so when there is no
+// such program), and a close button. A click in it leaves the keyboard with
+// the page; F6 brings the keyboard to it and Escape back to the page.
 #pragma once
 
 #include <string>
@@ -16,3 +18,7 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 void showDownloadProgress(GtkWidget* notice, WebKitDownload* download);
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder);
 void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std::string& folder);
+
+// Moves the keyboard to the newest notice of the window, to its first button
+// (Open, else Open folder, else the close button); false when it shows none.
+bool focusNewestNotice(browserWindow& window);

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr const char* jobKey = "corvane-download-job";
+constexpr const char* shownDocumentKey = "corvane-shown-document";
 
 // Enough for any folder a person keeps; past it the download fails rather
 // than trying forever.
@@ -141,6 +142,43 @@ int moveToFreeName(const std::string& from, const downloadJob& job, std::string&
   return EEXIST;
 }
 
+// A popup whose first load turned into a download has nothing to show: as
+// browsers do, it closes once the download has started, and the download's
+// notice goes to the window whose page opened it.
+bool openedOnlyToDownload(const browserWindow& window) {
+  return !window.IsMain && g_object_get_data(G_OBJECT(window.View), shownDocumentKey) == nullptr;
+}
+
+browserWindow* openerOf(const browserWindow& popup) {
+  const auto& windows = openBrowserWindows();
+  for (browserWindow* window : windows) {
+    if (window->Window == popup.Opener) return window;
+  }
+  for (browserWindow* window : windows) {
+    if (window->IsMain) return window;
+  }
+  return nullptr;
+}
+
+// Not while the engine is still deciding about the download in it.
+gboolean closeEmptyWindow(gpointer data) {
+  auto* window = static_cast<GtkWidget*>(data);
+  if (!gtk_widget_in_destruction(window)) gtk_widget_destroy(window);
+  g_object_unref(window);
+  return G_SOURCE_REMOVE;
+}
+
+browserWindow* noticeWindowFor(WebKitDownload* download) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  browserWindow* window = view != nullptr ? browserWindowOfView(view) : nullptr;
+  if (window == nullptr || !openedOnlyToDownload(*window)) return window;
+  browserWindow* opener = openerOf(*window);
+  if (opener == nullptr) return window;
+  g_idle_add(&closeEmptyWindow, g_object_ref(window->Window));
+  gtk_window_present(opener->Window);
+  return opener;
+}
+
 void failHere(WebKitDownload* download, downloadJob& job, const std::string& reason) {
   job.FailedReason = reason;
   webkit_download_cancel(download);
@@ -151,8 +189,7 @@ gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, g
   if (job == nullptr) return FALSE;
   job->Folder = downloadFolder();
   job->Name = safeDownloadName(suggested != nullptr ? suggested : "");
-  WebKitWebView* view = webkit_download_get_web_view(download);
-  browserWindow* window = view != nullptr ? browserWindowOfView(view) : nullptr;
+  browserWindow* window = noticeWindowFor(download);
   if (window != nullptr) {
     job->Notice = addDownloadNotice(*window, download, job->Name);
     g_object_add_weak_pointer(G_OBJECT(job->Notice), reinterpret_cast<gpointer*>(&job->Notice));
@@ -247,6 +284,12 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "finished", G_CALLBACK(&onFinished), nullptr);
 }
 
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    g_object_set_data(G_OBJECT(view), shownDocumentKey, GINT_TO_POINTER(1));
+  }
+}
+
 // A response the engine would show but that asks to be saved, or one it
 // cannot show, is downloaded, in any frame.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -273,4 +316,5 @@ void attachDownloads(WebKitWebContext* context) {
 
 void attachDownloadPolicy(browserWindow& window) {
   g_signal_connect(window.View, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
+  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }

@@ -133,9 +133,11 @@ void onNotFound(WebKitFindController*, gpointer barWidget) {
   markFailed(*bar, true);
 }
 
-GtkWidget* iconButton(const char* icon, const char* tooltip) {
+// An icon says nothing to a screen reader: the button is named as its tooltip.
+GtkWidget* iconButton(const char* icon, const char* name) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
-  gtk_widget_set_tooltip_text(button, tooltip);
+  gtk_widget_set_tooltip_text(button, name);
+  nameForScreenReaders(button, name);
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
   gtk_widget_set_focus_on_click(button, FALSE);
   return button;
@@ -153,12 +155,13 @@ findBar* makeBar(browserWindow& window) {
 
   bar->Entry = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(bar->Entry), "在页面中查找 / Find in page");
+  nameForScreenReaders(bar->Entry, "在页面中查找 / Find in page");
   gtk_entry_set_width_chars(GTK_ENTRY(bar->Entry), 28);
   GtkWidget* previous = iconButton("go-up-symbolic", "上一个 / Previous");
   GtkWidget* next = iconButton("go-down-symbolic", "下一个 / Next");
   bar->Count = gtk_label_new("");
   gtk_widget_set_margin_start(bar->Count, 6);
-  GtkWidget* close = iconButton("window-close-symbolic", "关闭 / Close");
+  GtkWidget* close = iconButton("window-close-symbolic", "关闭查找栏 / Close the find bar");
 
   gtk_box_pack_start(GTK_BOX(bar->Bar), bar->Entry, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar->Bar), previous, FALSE, FALSE, 0);

@@ -162,6 +162,7 @@ browserWindow* makePopupWindow(browserWindow& opener, WebKitWebView* view) {
   g_signal_connect(window, "destroy", G_CALLBACK(&onPopupDestroyed), nullptr);
 
   browserWindow* popup = makeBrowserWindow(window, view, false, opener.ServerHost);
+  setOpener(*popup, opener.Window);
   g_signal_connect(view, "notify::title", G_CALLBACK(&onPopupTitleChanged), window);
   attachWindowConcerns(*popup);
   return popup;

@@ -172,6 +172,8 @@ void showPermissionDialog(GtkWindow* parent, openDialog* open) {
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                            questionText(open->Question).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), dialogTitle(open->Question).c_str());
+  // GTK names a question dialog "Question"; a screen reader reads what it asks.
+  nameForScreenReaders(dialog, dialogTitle(open->Question));
   gtk_dialog_add_button(GTK_DIALOG(dialog), "拒绝 / _Deny", GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "允许 / _Allow", GTK_RESPONSE_ACCEPT);
   // Enter does not give anything away.

@@ -13,7 +13,9 @@ e2e_test.py.
 """
 
 import os
+import re
 import signal
+import subprocess
 import sys
 import time
 
@@ -23,6 +25,8 @@ from e2e_test import WAIT, request_close, wait_for, web_processes
 LEAVE_TITLE = "离开此页？/ Leave this page?"
 NO_ANSWER = "the page did not answer the close in time; closing its window"
 ANSWER_WAIT = 5.0  # seconds the program gives a page to answer a close
+SCREENSHOT = "leave-question-popup.png"
+NOTES_HEADING = (0x25, 0x63, 0xEB)  # pages/closenotes.html
 
 options = None
 
@@ -35,11 +39,30 @@ def find_dialog(run, title):
 
 
 def wait_dialog(run, title):
-    return wait_for(lambda: find_dialog(run, title), "the dialog " + title)
+    def shown():
+        if run.process.poll() is not None:
+            raise AssertionError("the program ended without asking:\n" + run.log())
+        return find_dialog(run, title)
+    return wait_for(shown, "the dialog " + title)
 
 
 def wait_dialog_gone(run, title):
     wait_for(lambda: find_dialog(run, title) is None, "the dialog %s to go" % title)
+
+
+def transient_for(run, window):
+    """The window a dialog stands over, as it tells the window manager."""
+    text = subprocess.run(["xprop", "-display", run.display, "-id", str(window),
+                           "WM_TRANSIENT_FOR"], capture_output=True, text=True,
+                          timeout=WAIT).stdout
+    found = re.search(r"window id # (0x[0-9a-f]+)", text)
+    return int(found.group(1), 16) if found else None
+
+
+def find_window(run, title):
+    found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                        "--name", "^%s$" % title, check=False).split()
+    return int(found[0]) if found else None
 
 
 def press(run, window, key):
@@ -60,6 +83,7 @@ def click_in(run, window, x_fraction, y_from_bottom):
 
 class Closing(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-closing-"
+    forbid_criticals = True
 
     def start_on(self, page):
         self.store(self.server.same + "/e2e/" + page)
@@ -72,6 +96,62 @@ class Closing(e2e_test.ProgramTestCase):
         run.xdotool("mousemove", "--window", str(run.window), "400", "300")
         run.xdotool("click", "1")
         run.type(text)
+
+    def type_into(self, run, window, text):
+        # Each page's field has the focus from the start; typing is using it.
+        run.xdotool("windowfocus", "--sync", str(window))
+        run.xdotool("type", "--delay", "20", "--", text)
+
+    def open_popup(self, run, popup_page):
+        """The popup the main page opens on a click, by its page's title."""
+        run.xdotool("mousemove", "--window", str(run.window), "640", "50")
+        run.xdotool("click", "1")
+        self.assertTrue(self.server.wait_report("closeopener-opened")["opened"])
+        self.server.wait_report(popup_page + "-ready")
+        return wait_for(lambda: find_window(run, popup_page), "the popup window")
+
+    def answer_questions(self, run, windows, answers):
+        """Answers the leave questions in turn, each waited for over the
+        window it names; the last question shown is returned."""
+        dialog = None
+        for window, key in zip(windows, answers):
+            dialog = wait_dialog(run, LEAVE_TITLE)
+            self.assertEqual(transient_for(run, dialog), window, run.log())
+            if key is None:
+                return dialog
+            press(run, dialog, key)
+            wait_for(lambda: find_dialog(run, LEAVE_TITLE) != dialog, "the next question")
+        return dialog
+
+    def popup_corner(self, run, popup):
+        geometry = dict(line.split("=", 1) for line in run.xdotool(
+            "getwindowgeometry", "--shell", str(popup)).split())
+        return int(geometry["X"]), int(geometry["Y"])
+
+    def wait_text_drawn(self, run, popup):
+        """The typed text is on the screen: the question stops the pages'
+        drawing until it is answered."""
+        left, top = self.popup_corner(run, popup)
+
+        def drawn():
+            rows = e2e_test.screen_area(self.xvfb.display, left + 20, top + 56, 60, 24)
+            return any(max(colour) < 100 for row in rows for colour in row)
+        wait_for(drawn, "the notebook's text on the screen")
+
+    def take_picture(self, run, popup):
+        """The screen once both windows are drawn again around the question."""
+        left, top = self.popup_corner(run, popup)
+
+        def drawn():
+            # The notebook's blue heading and the main page's white field.
+            heading = e2e_test.screen_area(self.xvfb.display, left + 4, top + 4, 1, 1)[0][0]
+            field = e2e_test.screen_area(self.xvfb.display, 40, 160, 1, 1)[0][0]
+            return heading == NOTES_HEADING and field == (255, 255, 255)
+        wait_for(drawn, "both pages drawn around the question")
+        os.makedirs(options.screenshots, exist_ok=True)
+        subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
+                        os.path.join(options.screenshots, SCREENSHOT)], check=True,
+                       timeout=WAIT)
 
     def assertClosesWithStatusZero(self, run):
         try:
@@ -116,6 +196,104 @@ class Closing(e2e_test.ProgramTestCase):
         self.assertClosesWithStatusZero(run)
         self.assertNotIn(NO_ANSWER, run.log())
 
+    def test_closing_the_main_window_asks_every_page_with_work_in_turn(self):
+        # label, the main page's own draft, the popup's page, which windows
+        # ask (in order)
+        cases = [
+            ("work in the popup only", None, "closenotes", ["popup"]),
+            ("work in both windows", "main draft", "closeask", ["main", "popup"]),
+            ("nothing to lose anywhere", None, "closeplain", []),
+        ]
+        for label, main_draft, popup_page, asking in cases:
+            with self.subTest(label):
+                self.server.reset()
+                self.store(self.server.same + "/e2e/closeopener?popup=" + popup_page)
+                run = self.start()
+                self.server.wait_report("closeopener-ready")
+                popup = self.open_popup(run, popup_page)
+                self.type_into(run, popup, "draft")
+                self.server.wait_report(popup_page + "-typed")
+                if main_draft:
+                    self.type_into(run, run.window, main_draft)
+                    self.server.wait_report("closeopener-typed",
+                                            where=lambda report: report["text"] == main_draft)
+                by_name = {"main": run.window, "popup": popup}
+                windows = [by_name[name] for name in asking]
+
+                if asking:
+                    if popup_page == "closenotes":
+                        self.wait_text_drawn(run, popup)
+                    # Stay on the last question keeps every window and its
+                    # work, the pages that agreed before it too.
+                    request_close(self.xvfb.display, run.window)
+                    answers = ["alt+l"] * (len(windows) - 1) + [None]
+                    dialog = self.answer_questions(run, windows, answers)
+                    if popup_page == "closenotes":
+                        self.take_picture(run, popup)
+                    press(run, dialog, "alt+s")
+                    wait_dialog_gone(run, LEAVE_TITLE)
+                    self.assertIsNone(run.process.poll(), run.log())
+                    self.assertEqual(find_window(run, "Corvane"), run.window)
+                    self.assertEqual(find_window(run, popup_page), popup)
+                    self.type_into(run, popup, "!")
+                    self.server.wait_report(popup_page + "-typed",
+                                            where=lambda report: report["text"] == "draft!")
+                    if main_draft:
+                        self.type_into(run, run.window, "!")
+                        self.server.wait_report(
+                            "closeopener-typed",
+                            where=lambda report: report["text"] == main_draft + "!")
+
+                # Leave on every question ends the run.
+                request_close(self.xvfb.display, run.window)
+                for window in windows:
+                    dialog = wait_dialog(run, LEAVE_TITLE)
+                    self.assertEqual(transient_for(run, dialog), window)
+                    click_in(run, dialog, 0.75, 20)
+                    wait_for(lambda: find_dialog(run, LEAVE_TITLE) != dialog
+                             or run.process.poll() is not None, "the next question")
+                self.assertClosesWithStatusZero(run)
+                self.assertNotIn(NO_ANSWER, run.log())
+
+    def test_a_close_during_the_pages_own_question_waits_for_its_answer(self):
+        # label, the answer to the reload's question, then to the close's
+        # (None: no second question)
+        cases = [
+            ("leave: the close goes on", "alt+l", None),
+            ("stay: the page is asked about the close", "alt+s", "alt+l"),
+            ("stay twice keeps the page", "alt+s", "alt+s"),
+        ]
+        for label, reload_answer, close_answer in cases:
+            with self.subTest(label):
+                self.server.reset()
+                run = self.start_on("closeask")
+                try:
+                    self.answer_reload_then_close(run, reload_answer, close_answer)
+                finally:
+                    run.kill()
+
+    def answer_reload_then_close(self, run, reload_answer, close_answer):
+        self.type_into_page(run, "draft")
+        self.server.wait_report("closeask-typed", where=lambda report: report["text"] == "draft")
+        run.key("F5")
+        question = wait_dialog(run, LEAVE_TITLE)
+        # X delivers the close before the keys that answer the question.
+        request_close(self.xvfb.display, run.window)
+        press(run, question, reload_answer)
+        if close_answer is None:
+            self.assertClosesWithStatusZero(run)
+            return
+        wait_for(lambda: find_dialog(run, LEAVE_TITLE) not in (None, question),
+                 "the question about the close")
+        press(run, find_dialog(run, LEAVE_TITLE), close_answer)
+        if close_answer == "alt+l":
+            self.assertClosesWithStatusZero(run)
+            return
+        wait_dialog_gone(run, LEAVE_TITLE)
+        self.assertIsNone(run.process.poll(), run.log())
+        run.type("!")
+        self.server.wait_report("closeask-typed", where=lambda report: report["text"] == "draft!")
+
     def test_a_page_with_nothing_to_lose_closes_at_once(self):
         run = self.start_on("closeplain")
         self.type_into_page(run, "typed")
@@ -154,8 +332,12 @@ class Closing(e2e_test.ProgramTestCase):
 def main():
     global options
     parser = e2e_test.program_parser(__doc__)
+    parser.add_argument("--screenshots", help="where the picture of the question goes (default:"
+                                              " tests/e2e of the program's build folder)")
     options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("closing", ("Xvfb", "xdotool"), rest)
+    if not options.screenshots:
+        options.screenshots = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
+    return e2e_test.run_suite("closing", ("Xvfb", "xdotool", "xprop", "import"), rest)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import sys
 import threading
 import time
 
+import accessibility
 import e2e_test
 from e2e_test import WAIT, wait_for
 
@@ -39,7 +40,12 @@ LARGE_BODY = patterned(2 * 1024 * 1024)
 # The links of pages/downloads.html, by where their middle is on the screen
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
-    ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing"))}
+    ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing", "newtab",
+     "opened"))}
+
+# What the notice says when it cannot open what was asked (download_notice.cpp).
+NO_FOLDER_PROGRAM = "没有可打开文件夹的程序。/ No program opens folders."
+NO_FILE_PROGRAM = "没有可打开此类文件的程序。/ No program opens this kind of file."
 
 options = None
 
@@ -104,7 +110,7 @@ class DownloadServer(e2e_test.ProbeServer):
 
 
 # The notice's colours (download_notice.cpp): the edge of the card tells the
-# state; the "open folder" button has a colour of its own.
+# state; its buttons have a colour of their own.
 STATE_COLOURS = {"running": (0x3B, 0x82, 0xF6), "saved": (0x22, 0xC5, 0x5E),
                  "failed": (0xEF, 0x44, 0x44)}
 CARD = (0x23, 0x27, 0x2E)
@@ -147,11 +153,22 @@ def read_notices(display):
         button = [(x, row) for row in range(start, y) for x in range(edge, right)
                   if rows[row][x] == BUTTON]
         notice = {"state": state, "left": left + edge, "top": top + start,
-                  "right": left + right, "bottom": top + y}
+                  "right": left + right, "bottom": top + y, "buttons": []}
         if button:
-            xs = [x for x, _ in button]
+            # The buttons stand in one row: runs of their colour along its
+            # top, above their words.
             ys = [row for _, row in button]
-            notice["button"] = (left + (min(xs) + max(xs)) // 2, top + (min(ys) + max(ys)) // 2)
+            row = min(ys) + 2
+            run_start = None
+            for x in range(edge, right + 2):
+                inside = x <= right and rows[row][x] == BUTTON
+                if inside and run_start is None:
+                    run_start = x
+                elif not inside and run_start is not None:
+                    if x - run_start > 10:
+                        notice["buttons"].append((left + (run_start + x) // 2,
+                                                  top + (min(ys) + max(ys)) // 2))
+                    run_start = None
         notices.append(notice)
     return notices
 
@@ -200,6 +217,7 @@ class FolderMountedCorvane(e2e_test.Corvane):
 
 class Downloads(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-downloads-"
+    forbid_criticals = True
 
     @classmethod
     def setUpClass(cls):
@@ -314,6 +332,33 @@ class Downloads(e2e_test.ProgramTestCase):
             sum(1 for report in self.server.reports if report["kind"] == "downloads-ready"), 1)
         self.close(run)
 
+    def windows(self, run):
+        """The program's windows on the screen."""
+        found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                            "--name", ".", check=False)
+        return sorted(int(line) for line in found.split())
+
+    def test_a_window_opened_only_to_download_closes_and_its_opener_gets_the_notice(self):
+        cases = [
+            # link, the name it is saved under, its content
+            ("newtab", "report.txt", SERVED_REPORT),  # target=_blank on the server's host
+            ("opened", "data.corvane", SERVED_UNKNOWN),  # window.open
+        ]
+        run = self.open_page()
+        saved = []
+        for link, name, data in cases:
+            with self.subTest(link):
+                self.click_link(run, link)
+                saved.append(name)
+                self.wait_files(self.downloads, saved)
+                self.assertEqual(read(os.path.join(self.downloads, name)), data)
+                wait_for(lambda: self.windows(run) == [run.window],
+                         "the download's window to close (windows %r)" % self.windows(run))
+                self.wait_states(["saved"] * len(saved), link)
+        # The page stayed where it was and has the keyboard back.
+        self.assertPageHasKeyboard(run, "ok")
+        self.close(run)
+
     def test_without_a_download_folder_set_the_download_goes_to_downloads_in_home(self):
         self.set_download_folder(None)
         run = self.open_page()
@@ -389,8 +434,9 @@ class Downloads(e2e_test.ProgramTestCase):
         subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
                         os.path.join(options.output, SCREENSHOT)], check=True, timeout=WAIT)
         notice = read_notices(self.xvfb.display)[0]
-        self.assertIn("button", notice)
-        self.click(run, *notice["button"])
+        # Open, then Open folder.
+        self.assertEqual(len(notice["buttons"]), 2, notice)
+        self.click(run, *notice["buttons"][1])
         wait_for(lambda: os.path.exists(opened) and read(opened).strip(), "the file manager")
         self.assertEqual(read(opened).decode().strip(), self.downloads)
         # The click left the keyboard with the page.
@@ -403,19 +449,88 @@ class Downloads(e2e_test.ProgramTestCase):
     def fake_file_manager(self, record):
         """The default application for folders: a script that writes down
         what it was asked to open."""
-        script = os.path.join(self.appdata, "file-manager")
-        with open(script, "w", encoding="utf-8") as file:
-            file.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" > %s\n" % shlex.quote(record))
-        os.chmod(script, 0o755)
+        self.install_programs({"inode/directory": record})
+
+    def install_programs(self, records):
+        """The run's own default applications, the only ones of its user, one
+        per type: each a script that writes down what it was asked to open."""
         applications = os.path.join(self.home, "data", "applications")
-        os.makedirs(applications, exist_ok=True)
-        with open(os.path.join(applications, "corvane-test-files.desktop"), "w",
-                  encoding="utf-8") as file:
-            file.write("[Desktop Entry]\nType=Application\nName=Files\nExec=%s %%u\n"
-                       "MimeType=inode/directory;\n" % script)
+        shutil.rmtree(applications, ignore_errors=True)
+        os.makedirs(applications)
+        defaults = []
+        for number, (kind, record) in enumerate(sorted(records.items())):
+            script = os.path.join(self.appdata, "program-%d" % number)
+            with open(script, "w", encoding="utf-8") as file:
+                file.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" > %s\n" % shlex.quote(record))
+            os.chmod(script, 0o755)
+            entry = "corvane-test-%d.desktop" % number
+            with open(os.path.join(applications, entry), "w", encoding="utf-8") as file:
+                file.write("[Desktop Entry]\nType=Application\nName=Test %d\nExec=%s %%u\n"
+                           "MimeType=%s;\n" % (number, script, kind))
+            defaults.append("%s=%s\n" % (kind, entry))
         with open(os.path.join(self.home, "config", "mimeapps.list"), "w",
                   encoding="utf-8") as file:
-            file.write("[Default Applications]\ninode/directory=corvane-test-files.desktop\n")
+            file.write("[Default Applications]\n" + "".join(defaults))
+
+    def notice_of(self, bus, run, name):
+        """The objects of the notice of the download saved as name: its
+        buttons by name and the texts of its labels."""
+        for node in accessibility.showing(bus.tree(run.process.pid)):
+            inside = list(accessibility.nodes(node["children"]))
+            texts = [child["text"] for child in inside if child["role"] == "label"]
+            buttons = [child for child in inside if child["role"] == "push button"]
+            # A card has one folder button; the box of all the cards more.
+            folders = [button for button in buttons if button["name"] == "打开文件夹 / Open folder"]
+            if name in texts and len(folders) == 1:
+                return {"buttons": {button["name"]: button for button in buttons},
+                        "texts": texts}
+        return None
+
+    def press_in_notice(self, bus, run, name, button):
+        """A real click on a button of the notice of that download."""
+        notice = wait_for(lambda: self.notice_of(bus, run, name), "the notice of " + name)
+        self.assertIn(button, notice["buttons"], notice)
+        x, y, width, height = notice["buttons"][button]["box"]
+        self.click(run, x + width // 2, y + height // 2)
+
+    def wait_notice_says(self, bus, run, name, words):
+        wait_for(lambda: words in (self.notice_of(bus, run, name) or {"texts": []})["texts"],
+                 "the notice of %s to say %r" % (name, words))
+
+    def test_the_notice_opens_the_file_on_a_click_and_says_what_it_cannot_open(self):
+        opened = os.path.join(self.appdata, "opened")
+        # A program for text, none for folders, none for the unknown type.
+        self.install_programs({"text/plain": opened})
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        run = self.open_page(self.start(environment=bus.environment))
+        for link in ("attachment", "unknown"):
+            self.click_link(run, link)
+        self.wait_files(self.downloads, ["data.corvane", "report.txt"])
+        self.wait_states(["saved", "saved"], "both downloads")
+        # Saved, not opened: only a click opens a download.
+        self.assertFalse(os.path.exists(opened))
+
+        self.press_in_notice(bus, run, "report.txt", "打开 / Open")
+        wait_for(lambda: os.path.exists(opened) and read(opened).strip(), "the text program")
+        self.assertEqual(read(opened).decode().strip(), os.path.join(self.downloads, "report.txt"))
+        cases = [
+            # download, button, what its notice says, what the log says
+            ("report.txt", "打开文件夹 / Open folder", NO_FOLDER_PROGRAM,
+             "cannot open the download folder %s: no program opens folders" % self.downloads),
+            # The type the desktop sees in the saved file, not the server's.
+            ("data.corvane", "打开 / Open", NO_FILE_PROGRAM,
+             "cannot open the download %s: no program opens application/octet-stream" %
+             os.path.join(self.downloads, "data.corvane")),
+        ]
+        for name, button, said, logged in cases:
+            with self.subTest(name=name, button=button):
+                self.press_in_notice(bus, run, name, button)
+                self.wait_notice_says(bus, run, name, said)
+                self.assertIn(logged, run.log())
+        # The clicks left the keyboard with the page.
+        self.assertPageHasKeyboard(run, "ok")
+        self.close(run)
 
     def test_a_folder_that_takes_no_file_fails_in_the_notice_and_keeps_nothing(self):
         if os.geteuid() != 0 or shutil.which("unshare") is None:
@@ -451,7 +566,7 @@ def main():
     options, rest = e2e_test.program_options(parser)
     if not options.output:
         options.output = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    return e2e_test.run_suite("downloads", ("Xvfb", "xdotool", "import"), rest)
+    return e2e_test.run_suite("downloads", ("Xvfb", "xdotool", "import", "dbus-daemon"), rest)
 
 
 if __name__ == "__main__":

@@ -56,6 +56,39 @@ def die_with_parent():
     libc.prctl(1, signal.SIGKILL, 0, 0, 0)  # PR_SET_PDEATHSIG
 
 
+def python_with_gi():
+    """An interpreter that has GObject introspection: this one, or Debian's."""
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        if subprocess.run([candidate, "-c", "import gi"], capture_output=True).returncode == 0:
+            return candidate
+    raise RuntimeError("no Python with python3-gi (scripts/setup.sh installs it)")
+
+
+def start_session_bus(environment=None):
+    """A private D-Bus session bus: its daemon and its address. The services
+    it starts get the environment given (added to this one)."""
+    daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
+        preexec_fn=die_with_parent, text=True, env=dict(os.environ, **(environment or {})))
+    address = daemon.stdout.readline().strip()
+    daemon.stdout.close()
+    if not address:
+        stop_process(daemon)
+        raise RuntimeError("dbus-daemon did not start")
+    return daemon, address
+
+
+def stop_process(process):
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def settings_text(address):
     return '{\n  "server": ' + json.dumps(address) + "\n}"
 
@@ -336,7 +369,7 @@ def screen_area(display, left, top, width, height):
 class Corvane:
     """One run of the program with its own data folder."""
 
-    def __init__(self, display, appdata, scratch, arguments=()):
+    def __init__(self, display, appdata, scratch, arguments=(), environment=None):
         self.display = display
         self.appdata = appdata
         self.log_path = os.path.join(appdata, "stderr.log")
@@ -349,6 +382,12 @@ class Corvane:
                    NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
                    XDG_DATA_HOME=os.path.join(home, "data"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
+        # What a suite adds (None: the variable is left out).
+        for key, value in (environment or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([options.corvane] + list(arguments), env=env, stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, start_new_session=True,
@@ -456,6 +495,9 @@ class ProgramTestCase(unittest.TestCase):
     and every program started by a test killed after it."""
 
     scratch_prefix = "corvane-e2e-"
+    # A suite that sets it fails a test whose program logged a GTK or GLib
+    # critical: a widget used wrongly, even when nothing else shows it.
+    forbid_criticals = False
 
     @classmethod
     def setUpClass(cls):
@@ -477,9 +519,14 @@ class ProgramTestCase(unittest.TestCase):
         self.runs = []
 
     def tearDown(self):
+        logs = []
         for run in self.runs:
             run.kill()
+            logs.append(run.log())
         shutil.rmtree(self.appdata, ignore_errors=True)
+        if self.forbid_criticals:
+            for log in logs:
+                self.assertNotIn("-CRITICAL **", log)
 
     def store(self, address):
         os.makedirs(self.data_folder, exist_ok=True)
@@ -493,8 +540,8 @@ class ProgramTestCase(unittest.TestCase):
         except FileNotFoundError:
             return None
 
-    def start(self, *arguments):
-        run = Corvane(self.xvfb.display, self.appdata, self.scratch, arguments)
+    def start(self, *arguments, environment=None):
+        run = Corvane(self.xvfb.display, self.appdata, self.scratch, arguments, environment)
         self.runs.append(run)
         return run
 

@@ -57,6 +57,7 @@ def write(path, text, mode=0o644):
 
 class NewWindows(e2e_test.ProgramTestCase):
     scratch_prefix = "corvane-new-windows-"
+    forbid_criticals = True
 
     @classmethod
     def setUpClass(cls):

@@ -54,14 +54,6 @@ NOTIFICATIONS_XML = """
 """
 
 
-def python_with_gi():
-    """An interpreter that has GObject introspection: this one, or Debian's."""
-    for candidate in (sys.executable, "/usr/bin/python3"):
-        if subprocess.run([candidate, "-c", "import gi"], capture_output=True).returncode == 0:
-            return candidate
-    raise RuntimeError("no Python with python3-gi (scripts/setup.sh installs it)")
-
-
 def serve_notifications(address):
     """The fake service, run as a child on the bus at address: prints "ready",
     then one JSON line per Notify call; "click N" on its input clicks
@@ -124,17 +116,10 @@ class SessionBus:
         self.lock = threading.Condition()
         self.notifications = []
         self.service = None
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
-            preexec_fn=die_with_parent, text=True)
-        self.address = self.daemon.stdout.readline().strip()
-        self.daemon.stdout.close()
-        if not self.address:
-            self.stop()
-            raise RuntimeError("dbus-daemon did not start")
+        self.daemon, self.address = e2e_test.start_session_bus()
         self.service = subprocess.Popen(
-            [python_with_gi(), os.path.abspath(__file__), "--serve-notifications", self.address],
+            [e2e_test.python_with_gi(), os.path.abspath(__file__), "--serve-notifications",
+             self.address],
             stdout=subprocess.PIPE, stdin=subprocess.PIPE, start_new_session=True,
             preexec_fn=die_with_parent, text=True)
         if self.service.stdout.readline().strip() != "ready":
@@ -176,28 +161,6 @@ class SessionBus:
             self.service.stdout.close()
 
 
-class CorvaneOnBus(e2e_test.Corvane):
-    """The program as the fixture runs it, but on the given session bus."""
-
-    def __init__(self, display, appdata, scratch, bus_address):
-        self.display = display
-        self.appdata = appdata
-        self.log_path = os.path.join(appdata, "stderr.log")
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS")}
-        home = os.path.join(scratch, "home")
-        env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
-                   NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"),
-                   DBUS_SESSION_BUS_ADDRESS=bus_address)
-        with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen([options.corvane], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=log, start_new_session=True,
-                                            preexec_fn=die_with_parent)
-        self.window = wait_for(self.find_window, "the Corvane window")
-
-
 def dialogs(run, title):
     """The program's visible windows whose title holds that text."""
     found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
@@ -228,8 +191,7 @@ class Permissions(e2e_test.ProgramTestCase):
 
     def start_on_page(self):
         self.store(self.server.same + "/e2e/perm")
-        run = CorvaneOnBus(self.xvfb.display, self.appdata, self.scratch, self.bus.address)
-        self.runs.append(run)
+        run = self.start(environment={"DBUS_SESSION_BUS_ADDRESS": self.bus.address})
         return run, self.page_of(self.server.same)
 
     def page_of(self, origin, after=None):
