@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "shell/webkitgtk/browser_window.h"
 #include "base/text.h"
+#include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/permission_rules.h"
 
 namespace {

@@ -618,8 +618,8 @@ std::string pageCallMessage(const std::string& rest) {
   std::size_t space = rest.find(' ');
   std::string method = rest.substr(0, space);
   std::string params = space == std::string::npos ? "[]" : rest.substr(space + 1);
-  std::string message = "{\"id\":" + std::to_string(++documentCalls) + ",\"method\":\"" +
-                        method + "\",\"params\":" + params;
+  std::string message = "{\"id\":" + std::to_string(++documentCalls) + ",\"method\":\"" + method +
+                        "\",\"params\":" + params;
   std::string key = pageKeyOfDocument();
   if (!key.empty()) message += ",\"page\":\"" + key + "\"";
   return message + "}";
