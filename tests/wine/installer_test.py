@@ -105,10 +105,19 @@ class InstallerSession(wine_test.WineSession):
         exported = os.path.join(self.folder, "exported.reg")
         if os.path.exists(exported):
             os.remove(exported)
-        run = self.wine("reg", "export", key, wine_test.windows_path(exported), "/y",
-                        timeout=60)
+        # A key that is not there is the one failure that means None; any
+        # other (seen once while another Wine suite ran beside this one)
+        # is asked again, then reported with what reg said.
+        for _ in range(3):
+            run = self.wine("reg", "export", key, wine_test.windows_path(exported), "/y",
+                            timeout=60)
+            said = (run.stdout + run.stderr).decode("utf-8", "replace")
+            if run.returncode == 0 or "Unable to find the specified registry key" in said:
+                break
         if run.returncode != 0:
-            return None
+            if "Unable to find the specified registry key" in said:
+                return None
+            raise AssertionError(f"reg export {key}: status {run.returncode}: {said}")
         with open(exported, encoding="utf-16") as f:
             lines = f.read().splitlines()
         values = {}
