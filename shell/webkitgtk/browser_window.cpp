@@ -2,6 +2,8 @@
 // page filling the rest, notices floating over its lower right corner.
 #include "shell/webkitgtk/browser_window.h"
 
+#include "base/url.h"
+
 namespace {
 
 constexpr const char* recordKey = "corvane-browser-window";
@@ -30,12 +32,12 @@ void onWindowDestroyed(GtkWidget*, gpointer record) {
 }  // namespace
 
 browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool isMain,
-                                 std::string* serverHost) {
+                                 std::string* serverAddress) {
   auto* record = new browserWindow;
   record->Window = window;
   record->View = view;
   record->IsMain = isMain;
-  record->ServerHost = serverHost;
+  record->ServerAddress = serverAddress;
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -121,4 +123,8 @@ void attachWindowConcerns(browserWindow& window) {
 void nameForScreenReaders(GtkWidget* widget, const std::string& name) {
   AtkObject* accessible = gtk_widget_get_accessible(widget);
   if (accessible != nullptr) atk_object_set_name(accessible, name.c_str());
+}
+
+std::string storedServerHost(const browserWindow& window) {
+  return window.ServerAddress != nullptr ? comparableHost(*window.ServerAddress) : std::string();
 }

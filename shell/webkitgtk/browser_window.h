@@ -24,11 +24,9 @@ struct browserWindow {
   bool IsMain = false;        // the window of the page functions, not a popup
   // For a popup, the window whose page opened it; weak: cleared when it goes.
   GtkWindow* Opener = nullptr;
-  // The host of the stored server as the main window was last sent there,
-  // in the browser's spelling (comparableHost); empty while only the
-  // shell's own pages have been shown.
-  std::string* ServerHost = nullptr;
-  // The address the main window was last sent to: the stored server's.
+  // The address the main window was last sent to, the stored server's;
+  // empty while only the shell's own pages have been shown. Shared with
+  // the popups, owned by the main window's host.
   std::string* ServerAddress = nullptr;
   // The main window's host, whose bridge gives its shell pages their key;
   // null in popups, whose pages never get one.
@@ -39,7 +37,11 @@ struct browserWindow {
 // the bars, the page and the notices. The record belongs to the window and
 // is freed with it.
 browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool isMain,
-                                 std::string* serverHost);
+                                 std::string* serverAddress);
+
+// The stored server's host in the browser's spelling (comparableHost), as
+// the main window was last sent there; empty before that.
+std::string storedServerHost(const browserWindow& window);
 
 // The record of a window made by makeBrowserWindow, or nullptr.
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside);

@@ -13,7 +13,6 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "base/paths.h"
-#include "base/url.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_window.h"
 
@@ -70,8 +69,7 @@ struct gtkHost final : host {
   std::string CommittedUrl;
   // The stored server's host, as this window was last sent there: what
   // decides which new windows stay in the program.
-  std::string ServerHost;
-  std::string ServerAddress;  // the address itself, for the plain-HTTP offer
+  std::string ServerAddress;
   bool AutoFocus = true;
   std::atomic<bool> WakePending{false};
   GdkGeometry Limits{};
@@ -112,7 +110,6 @@ struct gtkHost final : host {
 
   void navigate(const std::string& url) override {
     if (View == nullptr) return;
-    ServerHost = comparableHost(url);
     ServerAddress = url;
     webkit_web_view_load_uri(View, url.c_str());
   }
@@ -331,9 +328,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   // Before the window's own concerns, so the record is current when they
   // show a page.
   g_signal_connect(view, "load-changed", G_CALLBACK(&gtkHost::onLoadChanged), window.get());
-  browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerHost);
+  browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerAddress);
   parts->PageHost = window.get();
-  parts->ServerAddress = &window->ServerAddress;
   attachWindowConcerns(*parts);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;

@@ -63,11 +63,11 @@ void showLoadError(browserWindow& window, loadFailure failure, const std::string
 // Only for the stored server itself, in the main window: the offer stores
 // an address, and another host has no business there.
 bool mayOfferPlainHttp(const browserWindow& window, const std::string& address) {
-  if (!window.IsMain || window.ServerHost == nullptr || window.ServerHost->empty()) return false;
-  if (window.ServerAddress == nullptr || plainHttpOffer(*window.ServerAddress).empty()) {
+  std::string serverHost = storedServerHost(window);
+  if (!window.IsMain || serverHost.empty() || plainHttpOffer(*window.ServerAddress).empty()) {
     return false;
   }
-  return comparableHost(address) == *window.ServerHost && !plainHttpAddress(address).empty();
+  return comparableHost(address) == serverHost && !plainHttpAddress(address).empty();
 }
 
 // Asks the server whether it speaks plain HTTP, then shows the page that

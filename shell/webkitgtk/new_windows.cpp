@@ -161,7 +161,7 @@ browserWindow* makePopupWindow(browserWindow& opener, WebKitWebView* view) {
   ++openPopups;
   g_signal_connect(window, "destroy", G_CALLBACK(&onPopupDestroyed), nullptr);
 
-  browserWindow* popup = makeBrowserWindow(window, view, false, opener.ServerHost);
+  browserWindow* popup = makeBrowserWindow(window, view, false, opener.ServerAddress);
   setOpener(*popup, opener.Window);
   g_signal_connect(view, "notify::title", G_CALLBACK(&onPopupTitleChanged), window);
   attachWindowConcerns(*popup);
@@ -203,7 +203,7 @@ GtkWidget* onCreateRequested(WebKitWebView* view, WebKitNavigationAction* action
   const char* uri = webkit_uri_request_get_uri(request);
   bool linkClicked =
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  std::string serverHost = opener->ServerHost != nullptr ? *opener->ServerHost : std::string();
+  std::string serverHost = storedServerHost(*opener);
   newWindowPlace place =
       placeForNewWindow(linkClicked, comparableHost(uri != nullptr ? uri : ""), serverHost);
   if (place == newWindowPlace::defaultBrowser) {
