@@ -3,7 +3,11 @@
 // monotonic clock when the program's own code begins (this library's
 // constructor, after the dynamic loader has mapped GTK and WebKit), when
 // the display is open (gtk_init_check returns) and when the program asks
-// the web view for its first page (webkit_web_view_load_uri or _load_html).
+// the web view for its first page (webkit_web_view_load_uri or _load_html),
+// and when the engine first spawns each of its helper programs (its web and
+// network processes, bwrap and xdg-dbus-proxy for the sandbox), as
+// "spawn:NAME" from g_subprocess_launcher_spawnv, by which WebKitGTK starts
+// them.
 // Each mark is one line "name nanoseconds" appended to the file named by
 // CORVANE_BENCH_MARKS; without that variable it does nothing but forward.
 #include <dlfcn.h>
@@ -14,6 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -40,6 +47,18 @@ void markFirstPage() {
   if (marked) return;
   marked = true;
   writeMark("navigate");
+}
+
+// The first start of each helper, by its file name; the engine spawns from
+// more than one thread.
+void markFirstSpawn(const char* path) {
+  static std::mutex lock;
+  static std::set<std::string> seen;
+  const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+  std::string name = slash != nullptr ? slash + 1 : (path != nullptr ? path : "?");
+  std::lock_guard<std::mutex> hold(lock);
+  if (!seen.insert(name).second) return;
+  writeMark(("spawn:" + name).c_str());
 }
 
 template <typename function>
@@ -73,6 +92,14 @@ void webkit_web_view_load_html(void* view, const char* content, const char* base
   static loadHtml next = nextDefinition<loadHtml>("webkit_web_view_load_html");
   markFirstPage();
   if (next != nullptr) next(view, content, baseUri);
+}
+
+// GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher*, const gchar* const*, GError**)
+void* g_subprocess_launcher_spawnv(void* launcher, const char* const* argv, void** error) {
+  using spawnv = void* (*)(void*, const char* const*, void**);
+  static spawnv next = nextDefinition<spawnv>("g_subprocess_launcher_spawnv");
+  markFirstSpawn(argv != nullptr ? argv[0] : nullptr);
+  return next != nullptr ? next(launcher, argv, error) : nullptr;
 }
 
 }  // extern "C"

@@ -20,6 +20,10 @@ struct hostSettings {
   bool AutoFocus = true;      // focus moves into the page whenever the window is activated
   bool Debug = false;         // false: no context menus, no developer tools
   std::string ProfileFolder;  // the browser's user data folder
+  // The address the first navigation will ask for, when it is known before
+  // the window exists; empty otherwise. A host may start reaching it (name
+  // lookup, the engine's network process) while the rest is set up.
+  std::string FirstAddress;
 };
 
 // One message a document posted through the browser's web-message channel.
@@ -52,7 +56,8 @@ struct host {
   // Asks the UI thread to drain the dispatch queue (the thread message 0x8000
   // on Windows). Callable from any thread.
   virtual void wakeUiThread() = 0;
-  // Runs the message loop until the window is gone.
+  // Shows the window where it is not on screen yet, then runs the message
+  // loop until the window is gone.
   virtual void run() = 0;
   // Posts a close to the window and returns at once.
   virtual void destroy() = 0;

@@ -23,7 +23,7 @@ std::string profileFolderIn(const std::string& dataFolder) {
                             : joinPosixPath(dataFolder, "webview");
 }
 
-hostSettings creationSettings(const std::string& profileFolder) {
+hostSettings creationSettings(const std::string& profileFolder, const std::string& firstAddress) {
   hostSettings settings;
   settings.Title = displayName;
   settings.Width = 1360;
@@ -31,6 +31,7 @@ hostSettings creationSettings(const std::string& profileFolder) {
   settings.AutoFocus = true;
   settings.Debug = false;
   settings.ProfileFolder = profileFolder;
+  settings.FirstAddress = firstAddress;
   return settings;
 }
 
@@ -53,8 +54,13 @@ int main(int argc, char** argv) {
   // The page functions keep a reference to it, so it outlives the window.
   config settings;
 
+  // Read before the window is made, so the host can start reaching the
+  // server while it sets up.
+  settings.Server = loadConfig();
+  bool opensServer = !options.ChangeServer && !settings.Server.empty();
   std::string profileFolder = profileFolderIn(dataDir());
-  std::unique_ptr<host> window = createHost(creationSettings(profileFolder));
+  std::unique_ptr<host> window =
+      createHost(creationSettings(profileFolder, opensServer ? settings.Server : ""));
   if (!window) {
     messageBox(displayName, missingRuntimeText());
     return 0;
@@ -62,12 +68,11 @@ int main(int argc, char** argv) {
   teardown guard{*window};
 
   window->setSize(960, 640, sizeHint::minimum);
-  settings.Server = loadConfig();
   // Registered before the first navigation, so the first page has them.
   registerPageBridge(*window, settings, hostPlatformName());
   if (options.ChangeServer) {
     queueChangeServer(*window);  // the way back, asked for at start: nothing is loaded
-  } else if (!settings.Server.empty()) {
+  } else if (opensServer) {
     window->navigate(settings.Server);  // as stored, unchanged
   } else {
     showSetupPage(*window, "");

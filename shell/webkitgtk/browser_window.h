@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,12 @@ inline constexpr const char* popupUserAgentMark = " CorvanePopup";
 // not one (an icon, a sign) or says less than the control does.
 void nameForScreenReaders(GtkWidget* widget, const std::string& name);
 
-// The engine's web process sandbox: checked before any window shows, ending
-// the run and saying why when it cannot be used; then switched on for the
-// context before its first view.
-void requireWebSandbox();
+// The engine's web process sandbox: tried beside the toolkit's and the
+// view's set-up, and required before the engine starts any process or any
+// window shows, ending the run and saying why when it cannot be used;
+// switched on for the context before its first view.
+std::future<std::string> startSandboxTrial();
+void requireWebSandbox(std::future<std::string>& trial);
 void enableWebSandbox(WebKitWebContext* context);
 
 // The size, capped to the work area of the monitor the window is on, and

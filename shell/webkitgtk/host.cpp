@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "base/json.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/url.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_window.h"
 
@@ -55,6 +57,28 @@ std::string channelScript(const std::string& token) {
       " window.external = {invoke: function(s) { send(s); }};"
       " })();";
   return script;
+}
+
+// The title bar and taskbar icons: the same four PNGs as the Windows icon
+// group, built into the program, so the window manager picks its size.
+void setWindowIcons(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (std::string_view png : windowIconPngs()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                           png.size(), nullptr);
+    // Closed even after a failed write, as the loader requires.
+    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (image != nullptr) {
+      icons = g_list_append(icons, g_object_ref(image));
+    } else {
+      logLine("cannot read a window icon image");
+    }
+    g_object_unref(loader);
+  }
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 struct gtkHost final : host {
@@ -159,8 +183,20 @@ struct gtkHost final : host {
     g_idle_add_full(G_PRIORITY_DEFAULT, &gtkHost::onWake, this, nullptr);
   }
 
+  // Shown only now, after the first navigation was asked for (createHost).
+  // Signals of that load come from the loop, so nothing is missed.
   void run() override {
-    if (Window != nullptr) g_main_loop_run(Loop);
+    if (Window == nullptr) return;
+    if (!gtk_widget_get_visible(GTK_WIDGET(Window))) showWindow();
+    g_main_loop_run(Loop);
+  }
+
+  void showWindow() {
+    setWindowIcons(Window);
+    gtk_widget_show(GTK_WIDGET(Window));
+    // Focus goes into the page once the window is active (onActiveChanged);
+    // asked here too, for a window manager that activates no window.
+    if (AutoFocus && View != nullptr) gtk_widget_grab_focus(GTK_WIDGET(View));
   }
 
   void destroy() override {
@@ -234,10 +270,6 @@ WebKitWebContext* profileContext(const std::string& folder) {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  std::string cookies = joinPosixPath(folder, "cookies.sqlite");
-  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
-                                               cookies.c_str(),
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(data);
   // The shell's pages: out of every other page's reach, and no page may
   // show one (browser_window.h).
@@ -250,9 +282,25 @@ WebKitWebContext* profileContext(const std::string& folder) {
   return context;
 }
 
-WebKitWebView* createWebView(const std::string& profileFolder, WebKitUserContentManager* scripts,
+// The cookie store in the profile folder. Reaching the cookie manager
+// starts the engine's network process, so this waits for the sandbox trial.
+void keepCookiesIn(WebKitWebContext* context, const std::string& folder) {
+  std::string cookies = joinPosixPath(folder, "cookies.sqlite");
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
+                                               cookies.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+}
+
+// Asks the engine's network process to look up the server's name now, so
+// the answer is there when the first request goes out.
+void startReaching(WebKitWebContext* context, const std::string& address) {
+  std::string name = comparableHost(address);
+  if (!name.empty()) webkit_web_context_prefetch_dns(context, name.c_str());
+}
+
+// Takes the caller's reference to the context; the view keeps its own.
+WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager* scripts,
                              bool debug) {
-  WebKitWebContext* context = profileContext(profileFolder);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
   GObject* view =
@@ -264,38 +312,22 @@ WebKitWebView* createWebView(const std::string& profileFolder, WebKitUserContent
   return WEBKIT_WEB_VIEW(view);
 }
 
-// The title bar and taskbar icons: the same four PNGs as the Windows icon
-// group, built into the program, so the window manager picks its size.
-void setWindowIcons(GtkWindow* window) {
-  GList* icons = nullptr;
-  for (std::string_view png : windowIconPngs()) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
-                                           png.size(), nullptr);
-    // Closed even after a failed write, as the loader requires.
-    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (image != nullptr) {
-      icons = g_list_append(icons, g_object_ref(image));
-    } else {
-      logLine("cannot read a window icon image");
-    }
-    g_object_unref(loader);
-  }
-  gtk_window_set_icon_list(window, icons);
-  g_list_free_full(icons, g_object_unref);
-}
-
 }  // namespace
 
 const char* hostPlatformName() { return "linux"; }
 
+// The engine's own set-up (the context, the view) comes first, with the
+// sandbox trial running beside it; the engine starts no process before the
+// trial has passed, and no window is made before it. The window is built
+// around the view but shown only by run(), after the first navigation has
+// been asked for, so the engine's processes start while the toolkit maps
+// and draws the window.
 std::unique_ptr<host> createHost(const hostSettings& settings) {
   if (!gtk_init_check(nullptr, nullptr)) {
     logLine("cannot open a display: set DISPLAY or WAYLAND_DISPLAY");
     std::exit(1);
   }
-  requireWebSandbox();
+  std::future<std::string> sandboxTrial = startSandboxTrial();
   auto window = std::make_unique<gtkHost>();
   window->Loop = g_main_loop_new(nullptr, FALSE);
   window->AutoFocus = settings.AutoFocus;
@@ -305,30 +337,31 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   // it did not come through the channel and is dropped.
   window->Token = randomHexToken();
 
+  // The context is the engine's longest step here (it probes the display's
+  // graphics), long enough for the trial to end beside it.
+  WebKitWebContext* context = profileContext(settings.ProfileFolder);
+  requireWebSandbox(sandboxTrial);
+  keepCookiesIn(context, settings.ProfileFolder);
+  startReaching(context, settings.FirstAddress);
+  window->Scripts = webkit_user_content_manager_new();
+  WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
+  if (view == nullptr) return nullptr;
+  g_object_ref_sink(view);  // owned here until the window holds it
+
   window->Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window->Window, settings.Title.c_str());
-  setWindowIcons(window->Window);
   // GTK sizes the window itself; a window manager's frame, where one is
   // drawn around it, comes on top.
   fitWindowToScreen(window->Window, settings.Width, settings.Height);
   g_signal_connect(window->Window, "destroy", G_CALLBACK(&gtkHost::onDestroyed), window.get());
   g_signal_connect(window->Window, "notify::is-active", G_CALLBACK(&gtkHost::onActiveChanged),
                    window.get());
-  gtk_widget_show(GTK_WIDGET(window->Window));
-
-  window->Scripts = webkit_user_content_manager_new();
-  WebKitWebView* view = createWebView(settings.ProfileFolder, window->Scripts, settings.Debug);
-  if (view == nullptr) {
-    // The empty window stays on screen while the message box is up.
-    g_signal_handlers_disconnect_by_data(window->Window, window.get());
-    window->Window = nullptr;
-    return nullptr;
-  }
   window->View = view;
   // Before the window's own concerns, so the record is current when they
   // show a page.
   g_signal_connect(view, "load-changed", G_CALLBACK(&gtkHost::onLoadChanged), window.get());
   browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerAddress);
+  g_object_unref(view);  // the window's container holds it now
   parts->PageHost = window.get();
   attachWindowConcerns(*parts);
   // Connected before the name is registered, so no message is missed.
@@ -342,7 +375,5 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   }
   gtk_widget_show(GTK_WIDGET(view));
   window->addDocumentCreationScript(channelScript(window->Token));
-  // The window was activated before the view existed.
-  if (settings.AutoFocus) gtk_widget_grab_focus(GTK_WIDGET(view));
   return window;
 }

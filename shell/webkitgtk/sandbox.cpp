@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "base/log.h"
@@ -67,8 +68,14 @@ std::string sandboxProblem() {
 
 }  // namespace
 
-void requireWebSandbox() {
-  std::string problem = sandboxProblem();
+// Its own thread: the trial is a process start and a wait, nothing the
+// toolkit or the engine needs, so it runs while they set up.
+std::future<std::string> startSandboxTrial() {
+  return std::async(std::launch::async, &sandboxProblem);
+}
+
+void requireWebSandbox(std::future<std::string>& trial) {
+  std::string problem = trial.get();
   if (problem.empty()) return;
   logLine("cannot start the web content sandbox: " + problem);
   messageBox("Corvane", sandboxMissingText);
