@@ -49,6 +49,8 @@ import threading
 import time
 import urllib.parse
 
+import relay
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, "pages")
 SCREEN = "1280x800x24"
@@ -518,23 +520,33 @@ def run_start_section(options, session, server, work, results):
         if "failed" in outcome:
             log("%s warm-up failed: %s" % (program, outcome["failed"]))
     runs = []
-    for index in range(options.runs):
-        order = STARTED[index % len(STARTED):] + STARTED[:index % len(STARTED)]
-        for program in order:
-            for mode in ("fresh", "warm"):
-                if mode == "warm":
-                    instance = instances_warm[program]
-                else:
-                    folder = tempfile.mkdtemp(prefix=program + "-fresh-", dir=work)
-                    instance = Instance(program, folder, options)
-                run = "%s-%s-%d" % (program, mode, index)
-                outcome = start_once(instance, session, server, "start", run)
-                outcome["mode"] = mode
-                runs.append(outcome)
-                log("%-9s %-5s run %2d: %s" % (program, mode, index + 1, describe(outcome)))
-                if mode == "fresh":
-                    shutil.rmtree(instance.folder, ignore_errors=True)
-    results["start"] = {"runs": runs, "summary": start_summary(runs)}
+    # Every route in the same rounds; memory is read on loopback only.
+    network = relay.Network(server, work)
+    try:
+        for index in range(options.runs):
+            order = STARTED[index % len(STARTED):] + STARTED[:index % len(STARTED)]
+            for program in order:
+                for mode in ("fresh", "warm"):
+                    for route in network.routes:
+                        if mode == "warm":
+                            instance = instances_warm[program]
+                        else:
+                            folder = tempfile.mkdtemp(prefix=program + "-fresh-", dir=work)
+                            instance = Instance(program, folder, options)
+                        run = "%s-%s-%d-%s" % (program, mode, index, route.name)
+                        outcome = start_once(route.instance(instance), session, route.server,
+                                             "start", run,
+                                             settle=SETTLE if route.name == "loopback" else 0)
+                        outcome["mode"], outcome["route"] = mode, route.name
+                        runs.append(outcome)
+                        log("%-9s %-5s %-9s run %2d: %s" % (program, mode, route.name, index + 1,
+                                                            describe(outcome)))
+                        if mode == "fresh":
+                            shutil.rmtree(instance.folder, ignore_errors=True)
+    finally:
+        network.stop()
+    loopback = [r for r in runs if r["route"] == "loopback"]
+    results["start"] = {"runs": runs, "summary": start_summary(loopback)}
 
 
 def describe(outcome):
@@ -557,7 +569,8 @@ def start_summary(runs):
             ok = [r for r in chosen if "failed" not in r]
             entry = {"failed": len(chosen) - len(ok)}
             for key in ("firstFrameMs", "firstRequestMs", "mark.main", "mark.display",
-                        "mark.navigate", "mark.mainToNavigate", "page.timeOrigin", "page.responseEnd",
+                        "mark.navigate", "mark.mainToNavigate", "mark.spawn:WebKitNetworkProcess",
+                        "mark.spawn:bwrap", "mark.spawn:WebKitWebProcess", "page.timeOrigin", "page.responseEnd",
                         "page.domContentLoadedEventEnd", "page.loadEventEnd",
                         "page.firstFrame", "page.firstContentfulPaint"):
                 entry[key] = summary([r.get(key) for r in ok])
@@ -865,8 +878,11 @@ def figures_markdown(results):
                   "|---|---:|---:|---:|---:|"]
         for key, label in (("mark.main", "its code starts (libraries loaded)"),
                            ("mark.display", "display open (`gtk_init_check` returned)"),
+                           ("mark.spawn:WebKitNetworkProcess", "the engine starts its network process"),
                            ("mark.navigate", "first navigation asked of the web view"),
                            ("mark.mainToNavigate", "… counted from its code's start"),
+                           ("mark.spawn:bwrap", "the engine starts the sandboxed web process (bwrap)"),
+                           ("mark.spawn:WebKitWebProcess", "the engine starts the web process, unsandboxed"),
                            ("firstRequestMs", "the server receives the page request"),
                            ("firstFrameMs", "the page's first frame")):
             lines.append("| %s | %s | %s | %s | %s |" % (
@@ -894,7 +910,8 @@ def figures_markdown(results):
                 is not None else "—" for key in ("timeOrigin", "responseEnd",
                                                  "domContentLoadedEventEnd", "loadEventEnd",
                                                  "firstFrame", "firstContentfulPaint"))))
-        lines += ["", "### Memory of the whole process tree after load and 2 s settle "
+        lines += [""] + relay.figures(results, start_summary, cell, median_of, ratio_text)
+        lines += ["### Memory of the whole process tree after load and 2 s settle "
                   "(MiB, median of the runs)", "",
                   "| program | profile | processes | RSS | PSS | private |",
                   "|---|---|---:|---:|---:|---:|"]
