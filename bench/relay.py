@@ -269,7 +269,7 @@ class Network:
 
 def figures(results, summarise, cell, median_of, ratio_text):
     """Markdown lines: first frame and first request through the relay, and
-    every route's ratios against the faster peer and the bare window."""
+    every route's ratios against the faster (smaller) peer and the bare window."""
     start = results.get("start") or {}
     runs = start.get("runs") or []
     by_route = {route: summarise([r for r in runs if r.get("route", "loopback") == route])
@@ -298,7 +298,8 @@ def figures(results, summarise, cell, median_of, ratio_text):
                 cell(fresh, "firstRequestMs"), cell(warm, "firstRequestMs")))
         lines.append("")
     lines += ["Corvane's ratios on every route (medians of the same run):", "",
-              "| route | step | ÷ faster peer, fresh | warm | ÷ bare window, fresh | warm |",
+              "| route | figure | ÷ faster (for memory: smaller) peer, fresh | warm "
+              "| ÷ bare window, fresh | warm |",
               "|---|---|---:|---:|---:|---:|"]
     for route in ROUTES:
         table = by_route[route]
@@ -310,5 +311,13 @@ def figures(results, summarise, cell, median_of, ratio_text):
                                [median_of(table.get("bare/" + mode), key)])
                     for mode in ("fresh", "warm")]
             lines.append("| %s | %s | %s | %s | %s | %s |" % (route, label, *peers, *bare))
+    loopback = by_route["loopback"]
+    for key, label in (("memory.Pss", "whole-tree PSS"), ("memory.Private", "whole-tree private")):
+        figures_by_mode = [[ratio_text(median_of(loopback.get("corvane/" + mode), key),
+                                       [median_of(loopback.get(p + "/" + mode), key)
+                                        for p in group]) for mode in ("fresh", "warm")]
+                           for group in (("chromium", "epiphany"), ("bare",))]
+        lines.append("| loopback | %s | %s | %s | %s | %s |" % (
+            label, *figures_by_mode[0], *figures_by_mode[1]))
     lines.append("")
     return lines
