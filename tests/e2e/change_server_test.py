@@ -17,10 +17,11 @@ import sys
 import tempfile
 import unittest
 
-import e2e_test
-from e2e_test import WAIT, settings_text, shows_setup_page, wait_for
+from support import suite
+from support.linux_program import ProgramTestCase, shows_setup_page
+from support.settings_text import settings_text
+from support.waiting import WAIT, wait_for
 
-options = None
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                              "resources", "corvane.desktop")
 USAGE = "用法 / Usage: corvane [--change-server]\n"
@@ -40,7 +41,7 @@ def desktop_action_arguments(name):
     raise AssertionError("the desktop entry has no action " + name)
 
 
-class ChangeServerAtStart(e2e_test.ProgramTestCase):
+class ChangeServerAtStart(ProgramTestCase):
 
     def start_on_the_setup_page(self, address):
         self.store(address)
@@ -83,7 +84,7 @@ class OtherArguments(unittest.TestCase):
                 env = {key: value for key, value in os.environ.items()
                        if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
                 env["APPDATA"] = appdata
-                done = subprocess.run([options.corvane] + arguments, env=env,
+                done = subprocess.run([self.options.corvane] + arguments, env=env,
                                       capture_output=True, timeout=WAIT)
                 self.assertEqual((done.returncode, done.stdout.decode(), done.stderr.decode()),
                                  (2, "", USAGE))
@@ -91,10 +92,9 @@ class OtherArguments(unittest.TestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("change server", ("Xvfb", "xdotool"), rest)
+    parser = suite.program_parser(__doc__)
+    options, rest = suite.parse(parser)
+    return suite.run(options, rest, "change server", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":
