@@ -11,8 +11,8 @@ import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from exe_resources_test import ICON_SIZES, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION
-from exe_resources_test import readPe, run_pe_suite, unpack, versionNode
+from support.pe_file import ICON_SIZES, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION
+from support.pe_file import readPe, run_pe_suite, unpack, versionNode
 
 INSTALLER = None
 IMAGES = None
