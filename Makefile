@@ -50,7 +50,7 @@ fuzz: build-fuzz
 
 # Whole-program and micro benchmarks (bench/README.md); rewrites its figures.
 bench: build-linux build-windows
-	@python3 bench/run_bench.py --build build/linux --readme bench/README.md \
+	@PYTHONPATH=tests python3 bench/run_bench.py --build build/linux --readme bench/README.md \
 	  $$(test -f build/windows/Corvane.exe && echo --windows-build build/windows)
 
 run: build-linux
