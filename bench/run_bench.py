@@ -378,10 +378,7 @@ class Instance:
         if self.program in ("corvane", UNSANDBOXED):
             if self.program == UNSANDBOXED:
                 env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
-            data = os.path.join(self.folder, "CorvaneApp")
-            os.makedirs(data, exist_ok=True)
-            with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
-                f.write('{\n  "server": ' + json.dumps(url) + "\n}")
+            write_settings(os.path.join(self.folder, "CorvaneApp"), settings_text(url))
             env["APPDATA"] = self.folder
             env["LD_PRELOAD"] = self.options.start_marks
             env["CORVANE_BENCH_MARKS"] = os.path.join(self.folder, "marks")

@@ -9,7 +9,7 @@ where every button and field must have its role and a name, Chinese first,
 then English. The keyboard reaches each of them: Ctrl+F and Tab in the find
 bar, F6 and Shift+F6 between the page and the notices, Escape back to the
 page. Uses the Xvfb, test server and program runner of tests/support and the
-sign-in server of sign_in_test.py.
+sign-in server (support/sign_in_server.py).
 
     accessibility_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -211,8 +211,7 @@ class ShellParts(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "accessibility", ("Xvfb", "xdotool", "dbus-daemon"))
+    return suite.main(parser, "accessibility", ("Xvfb", "xdotool", "dbus-daemon"))
 
 
 if __name__ == "__main__":

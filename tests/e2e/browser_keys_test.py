@@ -20,6 +20,7 @@ import sys
 from support import suite
 from support.linux_program import ProgramTestCase
 from support.probe_server import ProbeServer
+from support.processes import python_with_gi
 from support.waiting import WAIT, wait_for
 from support.x_client import screen_area
 
@@ -52,14 +53,6 @@ GLib.io_add_watch(0, GLib.IO_IN | GLib.IO_HUP, lambda *args: Gtk.main_quit())
 window.show_all()
 Gtk.main()
 """
-
-
-def python_with_gtk():
-    for candidate in (sys.executable, "/usr/bin/python3"):
-        done = subprocess.run([candidate, "-c", "import gi"], capture_output=True)
-        if done.returncode == 0:
-            return candidate
-    return None
 
 
 def ink(rows):
@@ -271,7 +264,7 @@ class BrowserKeys(ProgramTestCase):
 
     def reference_labels(self, texts):
         """Each text as GTK draws it in a label: the ink, as rows of bytes."""
-        python = python_with_gtk()
+        python = python_with_gi(required=False)
         if python is None:
             self.skipTest("no Python with PyGObject (python3-gi) for the reference labels")
         env = {key: value for key, value in os.environ.items()
@@ -387,8 +380,7 @@ class BrowserKeys(ProgramTestCase):
 def main():
     parser = suite.program_parser(__doc__)
     parser.add_argument("--screenshot", help="where to save a picture of the find bar")
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "browser keys", ("Xvfb", "xdotool", "xwininfo"))
+    return suite.main(parser, "browser keys", ("Xvfb", "xdotool", "xwininfo"))
 
 
 if __name__ == "__main__":

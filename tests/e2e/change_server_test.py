@@ -15,7 +15,6 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import unittest
 
 from support import suite
 from support.linux_program import ProgramTestCase, shows_setup_page
@@ -74,7 +73,7 @@ class ChangeServerAtStart(ProgramTestCase):
         self.close(run)
 
 
-class OtherArguments(unittest.TestCase):
+class OtherArguments(suite.Case):
 
     def test_get_the_usage_line_and_status_2(self):
         for arguments in (["--help"], ["--change-server", "extra"], ["https://alpha.example"],
@@ -93,8 +92,7 @@ class OtherArguments(unittest.TestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "change server", ("Xvfb", "xdotool"))
+    return suite.main(parser, "change server", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

@@ -148,9 +148,9 @@ class Closing(ProgramTestCase):
             field = screen_area(self.xvfb.display, 40, 160, 1, 1)[0][0]
             return heading == NOTES_HEADING and field == (255, 255, 255)
         wait_for(drawn, "both pages drawn around the question")
-        os.makedirs(self.options.screenshots, exist_ok=True)
+        os.makedirs(self.options.output_folder, exist_ok=True)
         subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                        os.path.join(self.options.screenshots, SCREENSHOT)], check=True,
+                        os.path.join(self.options.output_folder, SCREENSHOT)], check=True,
                        timeout=WAIT)
 
     def assertClosesWithStatusZero(self, run):
@@ -330,13 +330,9 @@ class Closing(ProgramTestCase):
 
 
 def main():
-    parser = suite.program_parser(__doc__)
-    parser.add_argument("--screenshots", help="where the picture of the question goes (default:"
-                                              " tests/e2e of the program's build folder)")
-    options, rest = suite.parse(parser)
-    if not options.screenshots:
-        options.screenshots = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    return suite.run(options, rest, "closing", ("Xvfb", "xdotool", "xprop", "import"))
+    parser = suite.program_parser(__doc__, output=("--screenshots",
+                                                   "the picture of the question"))
+    return suite.main(parser, "closing", ("Xvfb", "xdotool", "xprop", "import"))
 
 
 if __name__ == "__main__":

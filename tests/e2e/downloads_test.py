@@ -428,9 +428,9 @@ class Downloads(ProgramTestCase):
         self.click_link(run, "attachment")
         self.wait_states(["saved"], "the download")
         self.wait_files(self.downloads, ["report.txt"])
-        os.makedirs(self.options.output, exist_ok=True)
+        os.makedirs(self.options.output_folder, exist_ok=True)
         subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                        os.path.join(self.options.output, SCREENSHOT)], check=True, timeout=WAIT)
+                        os.path.join(self.options.output_folder, SCREENSHOT)], check=True, timeout=WAIT)
         notice = read_notices(self.xvfb.display)[0]
         # Open, then Open folder.
         self.assertEqual(len(notice["buttons"]), 2, notice)
@@ -558,13 +558,8 @@ class Downloads(ProgramTestCase):
 
 
 def main():
-    parser = suite.program_parser(__doc__)
-    parser.add_argument("--output", help="where the screenshot goes (default: tests/e2e of the"
-                                         " program's build folder)")
-    options, rest = suite.parse(parser)
-    if not options.output:
-        options.output = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    return suite.run(options, rest, "downloads", ("Xvfb", "xdotool", "import", "dbus-daemon"))
+    parser = suite.program_parser(__doc__, output=("--output", "the screenshot"))
+    return suite.main(parser, "downloads", ("Xvfb", "xdotool", "import", "dbus-daemon"))
 
 
 if __name__ == "__main__":

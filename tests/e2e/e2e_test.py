@@ -229,8 +229,7 @@ class EndToEnd(ProgramTestCase):
 
 
 def main():
-    options, rest = suite.parse(suite.program_parser(__doc__))
-    return suite.run(options, rest, "e2e", ("Xvfb", "xdotool", "xwininfo", "xprop"))
+    return suite.main(suite.program_parser(__doc__), "e2e", ("Xvfb", "xdotool", "xwininfo", "xprop"))
 
 
 if __name__ == "__main__":

@@ -25,12 +25,12 @@ import sys
 import threading
 import time
 import urllib.parse
-import zlib
 
 from support import suite
 from support.display import SCREEN_HEIGHT, SCREEN_WIDTH
 from support.linux_program import (NOT_ALLOWED, ProgramTestCase, SETUP_RED, shows_setup_page,
                                    web_processes)
+from support.png import write_png
 from support.probe_server import PAGES, ProbeServer
 from support.settings_text import settings_text
 from support.waiting import WAIT, wait_for
@@ -70,19 +70,6 @@ def buttons(display):
 
 def colours(display):
     return [kind for kind, _ in buttons(display)]
-
-
-def write_png(path, rows):
-    """8-bit RGB, no filter: enough for a screenshot."""
-    raw = b"".join(b"\0" + bytes(value for pixel in row for value in pixel) for row in rows)
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data)))
-    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
-    with open(path, "wb") as file:
-        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                   chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def closed_port():
@@ -237,10 +224,10 @@ class ErrorPages(ProgramTestCase):
         return PagesServer()
 
     def screenshot(self, name):
-        os.makedirs(self.options.screenshots, exist_ok=True)
+        os.makedirs(self.options.output_folder, exist_ok=True)
         rows = screen_area(self.xvfb.display, 0, 0, SCREEN_WIDTH,
                            SCREEN_HEIGHT)
-        write_png(os.path.join(self.options.screenshots, name), rows)
+        write_png(os.path.join(self.options.output_folder, name), rows)
 
     def wait_for_page(self, layout, what):
         try:
@@ -502,14 +489,8 @@ class ErrorPages(ProgramTestCase):
 
 
 def main():
-    parser = suite.program_parser(__doc__)
-    parser.add_argument("--default-server", default="", help="the build's default server")
-    parser.add_argument("--screenshots", help="where the pages' screenshots go "
-                        "(default: tests/e2e beside the program)")
-    options, rest = suite.parse(parser)
-    if not options.screenshots:
-        options.screenshots = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    return suite.run(options, rest, "e2e_error_pages", ("Xvfb", "xdotool", "openssl"))
+    parser = suite.program_parser(__doc__, output=("--screenshots", "the pages' screenshots"))
+    return suite.main(parser, "e2e_error_pages", ("Xvfb", "xdotool", "openssl"))
 
 
 if __name__ == "__main__":

@@ -125,8 +125,7 @@ class Flood(ProgramTestCase):
 def main():
     parser = suite.program_parser(__doc__)
     parser.add_argument("--count", type=int, default=10000, help="messages in the flood")
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "flood", ("Xvfb", "xdotool"))
+    return suite.main(parser, "flood", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

@@ -65,8 +65,7 @@ class HostSpelling(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "host_spelling", ("Xvfb", "xdotool"))
+    return suite.main(parser, "host_spelling", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

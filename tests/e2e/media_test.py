@@ -102,8 +102,7 @@ class Media(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "media", ("Xvfb", "xdotool"))
+    return suite.main(parser, "media", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

@@ -279,8 +279,7 @@ class NewWindows(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "new_windows", ("Xvfb", "xdotool", "xwininfo"))
+    return suite.main(parser, "new_windows", ("Xvfb", "xdotool", "xwininfo"))
 
 
 if __name__ == "__main__":

@@ -201,8 +201,7 @@ def leave_screenshot(display, path):
 def main():
     parser = suite.program_parser(__doc__)
     parser.add_argument("--screenshot", help="where to leave a picture of the permission dialog")
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "permissions", ("Xvfb", "xdotool", "dbus-daemon"))
+    return suite.main(parser, "permissions", ("Xvfb", "xdotool", "dbus-daemon"))
 
 
 if __name__ == "__main__":

@@ -94,8 +94,7 @@ class Sandbox(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "e2e_sandbox", ("Xvfb", "xdotool", "unshare"))
+    return suite.main(parser, "e2e_sandbox", ("Xvfb", "xdotool", "unshare"))
 
 
 if __name__ == "__main__":

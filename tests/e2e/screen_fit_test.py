@@ -102,8 +102,7 @@ class ScreenFit(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "screen fit", ("Xvfb", "xdotool", "xwininfo", "xprop"))
+    return suite.main(parser, "screen fit", ("Xvfb", "xdotool", "xwininfo", "xprop"))
 
 
 if __name__ == "__main__":

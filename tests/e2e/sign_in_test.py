@@ -101,8 +101,7 @@ class SignIn(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "sign_in", ("Xvfb", "xdotool"))
+    return suite.main(parser, "sign_in", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

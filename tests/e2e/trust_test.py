@@ -66,8 +66,7 @@ class Takeover(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "trust", ("Xvfb", "xdotool"))
+    return suite.main(parser, "trust", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

@@ -75,8 +75,7 @@ class Uploads(ProgramTestCase):
 
 def main():
     parser = suite.program_parser(__doc__)
-    options, rest = suite.parse(parser)
-    return suite.run(options, rest, "uploads", ("Xvfb", "xdotool"))
+    return suite.main(parser, "uploads", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

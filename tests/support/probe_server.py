@@ -97,8 +97,14 @@ class ProbeServer:
             self.wait_report(hold, timeout=WAIT, required=False)
         with open(page, encoding="utf-8") as file:
             body = file.read().replace("{{SAME}}", self.same).replace("{{FOREIGN}}", self.foreign)
-        data = body.encode("utf-8")
-        request.send_response(200)
+        self.send_page(request, 200, body.encode("utf-8"))
+
+    @staticmethod
+    def send_page(request, status, data, headers=()):
+        """An HTML page, never cached, with the further headers given."""
+        request.send_response(status)
+        for name, value in headers:
+            request.send_header(name, value)
         request.send_header("Content-Type", "text/html; charset=utf-8")
         request.send_header("Cache-Control", "no-store")
         request.send_header("Content-Length", str(len(data)))

@@ -73,11 +73,14 @@ def start_announcing(command, what, timeout=WAIT, **options):
         raise
 
 
-def python_with_gi():
-    """An interpreter that has GObject introspection: this one, or Debian's."""
+def python_with_gi(required=True):
+    """An interpreter that has GObject introspection: this one, or Debian's;
+    None when there is none and it is not required."""
     for candidate in (sys.executable, "/usr/bin/python3"):
         if subprocess.run([candidate, "-c", "import gi"], capture_output=True).returncode == 0:
             return candidate
+    if not required:
+        return None
     raise RuntimeError("no Python with python3-gi (scripts/setup.sh installs it)")
 
 

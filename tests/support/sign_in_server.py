@@ -54,13 +54,7 @@ class AuthServer(ProbeServer):
     def refuse(self, request, status, header, challenge):
         with open(os.path.join(PAGES, "httpauthrefused.html"), "rb") as file:
             body = file.read()
-        request.send_response(status)
-        request.send_header(header, challenge)
-        request.send_header("Content-Type", "text/html; charset=utf-8")
-        request.send_header("Cache-Control", "no-store")
-        request.send_header("Content-Length", str(len(body)))
-        request.end_headers()
-        request.wfile.write(body)
+        self.send_page(request, status, body, [(header, challenge)])
 
     def handle_get(self, request):
         if request.path.startswith("http://"):

@@ -18,12 +18,17 @@ class Case(unittest.TestCase):
     options = None  # the suite's command line, set once by run()
 
 
-def program_parser(doc):
+def program_parser(doc, output=None):
     """The command line of a Linux suite: the program to test, and what the
-    suite adds."""
+    suite adds. output: (option, what goes there) of a folder the suite
+    leaves pictures in, by default tests/e2e of the program's build folder."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--corvane", required=True, help="the program to test")
     parser.add_argument("--default-server", default="", help="the build's default server")
+    if output:
+        option, what = output
+        parser.add_argument(option, dest="output_folder", help="where %s goes (default: tests/e2e"
+                            " of the program's build folder)" % what)
     return parser
 
 
@@ -40,7 +45,15 @@ def parse(parser):
     options, rest = parser.parse_known_args()
     if getattr(options, "corvane", None):
         options.corvane = os.path.abspath(options.corvane)
+        if hasattr(options, "output_folder") and not options.output_folder:
+            options.output_folder = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
     return options, rest
+
+
+def main(parser, name, tools=()):
+    """Parses the suite's command line and runs its tests; the exit status."""
+    options, rest = parse(parser)
+    return run(options, rest, name, tools)
 
 
 def run(options, rest, name, tools=()):

@@ -591,8 +591,7 @@ class InstallerUnderWineTest(Case):
 
 
 def main():
-    options, rest = suite.parse(suite.wine_parser(__doc__))
-    return suite.run(options, rest, "wine_installer")
+    return suite.main(suite.wine_parser(__doc__), "wine_installer")
 
 
 if __name__ == "__main__":

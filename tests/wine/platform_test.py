@@ -131,8 +131,7 @@ class PlatformUnderWineTest(Case):
 
 
 def main():
-    options, rest = suite.parse(suite.wine_parser(__doc__))
-    return suite.run(options, rest, "wine_platform")
+    return suite.main(suite.wine_parser(__doc__), "wine_platform")
 
 
 if __name__ == "__main__":

@@ -786,8 +786,7 @@ class HostUnderWineTest(HostCase):
 
 
 def main():
-    options, rest = suite.parse(suite.wine_parser(__doc__))
-    return suite.run(options, rest, "wine")
+    return suite.main(suite.wine_parser(__doc__), "wine")
 
 
 if __name__ == "__main__":
