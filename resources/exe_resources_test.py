@@ -9,16 +9,14 @@ usage: exe_resources_test.py <Corvane.exe> <folder with icon-<size>.png>
 import re
 import struct
 import sys
-import unittest
 import xml.etree.ElementTree as ElementTree
 
 from support.pe_file import (ENGLISH_US, ICON_SIZES, NEUTRAL, RT_GROUP_ICON, RT_ICON, RT_MANIFEST,
                              RT_VERSION, pngChunks, readPe, run_pe_suite, unpack, versionNode)
+from support.suite import Case
 
 # --- The checks --------------------------------------------------------------
 
-EXE = None
-IMAGES = None
 
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
@@ -74,11 +72,12 @@ def manifestElements(element, depth=0):
         yield from manifestElements(child, depth + 1)
 
 
-class ExeResourcesTest(unittest.TestCase):
+class ExeResourcesTest(Case):
     @classmethod
     def setUpClass(cls):
-        cls.machine, cls.subsystem, cls.resources = readPe(EXE.read_bytes())
-        cls.images = {size: (IMAGES / f"icon-{size}.png").read_bytes() for size in ICON_SIZES}
+        cls.machine, cls.subsystem, cls.resources = readPe(cls.options.file.read_bytes())
+        cls.images = {size: (cls.options.images / f"icon-{size}.png").read_bytes()
+                      for size in ICON_SIZES}
 
     def resource(self, typeId, number):
         found = [data for t, n, _, data in self.resources if (t, n) == (typeId, number)]
@@ -178,12 +177,5 @@ class ExeResourcesTest(unittest.TestCase):
         self.assertEqual(len(found), len(MANIFEST), "no other elements")
 
 
-def main():
-    def take_paths(file, images):
-        global EXE, IMAGES
-        EXE, IMAGES = file, images
-    return run_pe_suite(__doc__, take_paths)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_pe_suite(__doc__))

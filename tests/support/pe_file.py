@@ -2,11 +2,14 @@
 images and version blocks, and the command line of a check on one such
 file."""
 
+import argparse
 import struct
 import sys
 import unittest
 import zlib
 from pathlib import Path
+
+from support.suite import Case
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 NEUTRAL, ENGLISH_US = 0, 1033
@@ -140,9 +143,10 @@ def versionNode(data, offset=0):
     return key, valueType, value, children
 
 
-def run_pe_suite(usage, take_paths):
+def run_pe_suite(usage):
     """The command line of a suite on one PE file: FILE IMAGES_FOLDER. The
-    calling script's tests run once the file reads as PE32+."""
+    calling script's tests run once the file reads as PE32+; they find the
+    two paths in self.options (file, images)."""
     if len(sys.argv) != 3:
         print(usage, file=sys.stderr)
         return 2
@@ -156,6 +160,6 @@ def run_pe_suite(usage, take_paths):
     except FormatError as error:
         print(f"FAIL: {file} is not a readable PE32+ file: {error}", file=sys.stderr)
         return 1
-    take_paths(file, images)
+    Case.options = argparse.Namespace(file=file, images=images)
     program = unittest.main(module="__main__", argv=[sys.argv[0]], exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
