@@ -8,6 +8,7 @@ The service itself runs as a child with Debian's GObject introspection:
 
 import json
 import os
+import select
 import subprocess
 import sys
 import threading
@@ -109,7 +110,9 @@ class NotificationBus:
              self.address],
             stdout=subprocess.PIPE, stdin=subprocess.PIPE, start_new_session=True,
             preexec_fn=die_with_parent, text=True)
-        if self.service.stdout.readline().strip() != "ready":
+        # A service that hangs before it is ready is reported, not waited for.
+        started = select.select([self.service.stdout], [], [], WAIT)[0]
+        if not started or self.service.stdout.readline().strip() != "ready":
             self.stop()
             raise RuntimeError("the fake notification service did not start")
         self.reader = threading.Thread(target=self.read_calls, daemon=True)
