@@ -22,7 +22,7 @@ from support.linux_program import ProgramTestCase
 from support.probe_server import ProbeServer
 from support.processes import python_with_gi
 from support.waiting import WAIT, wait_for
-from support.x_client import screen_area
+from support.x_client import save_screen, screen_area
 
 
 # Draws each text given on its command line in a plain GTK label, as the
@@ -372,9 +372,7 @@ class BrowserKeys(ProgramTestCase):
                 rows = screen_area(self.xvfb.display, 0, 60, 900, 270)
                 return sum(1 for row in rows for r, g, b in row if r > 220 and g > 220 and b < 80)
             wait_for(lambda: marked() > 200, "the matches marked on the page")
-            subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                            "-crop", "900x330+0+0", self.options.screenshot], check=True,
-                           timeout=WAIT)
+            save_screen(self.xvfb.display, self.options.screenshot, crop="900x330+0+0")
 
 
 def main():

@@ -22,7 +22,7 @@ import time
 from support import suite
 from support.linux_program import ProgramTestCase, web_processes
 from support.waiting import WAIT, wait_for
-from support.x_client import request_close, screen_area
+from support.x_client import request_close, save_screen, screen_area
 
 LEAVE_TITLE = "离开此页？/ Leave this page?"
 NO_ANSWER = "the page did not answer the close in time; closing its window"
@@ -148,10 +148,7 @@ class Closing(ProgramTestCase):
             field = screen_area(self.xvfb.display, 40, 160, 1, 1)[0][0]
             return heading == NOTES_HEADING and field == (255, 255, 255)
         wait_for(drawn, "both pages drawn around the question")
-        os.makedirs(self.options.output_folder, exist_ok=True)
-        subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                        os.path.join(self.options.output_folder, SCREENSHOT)], check=True,
-                       timeout=WAIT)
+        save_screen(self.xvfb.display, os.path.join(self.options.output_folder, SCREENSHOT))
 
     def assertClosesWithStatusZero(self, run):
         try:

@@ -12,7 +12,6 @@ folder (set in the run's user-dirs.dirs) and the notice from the screen.
 import os
 import shlex
 import shutil
-import subprocess
 import sys
 import threading
 import time
@@ -22,7 +21,7 @@ from support import suite
 from support.linux_program import Corvane, ProgramTestCase
 from support.probe_server import ProbeServer
 from support.waiting import WAIT, wait_for
-from support.x_client import screen_area
+from support.x_client import save_screen, screen_area
 
 SCREENSHOT = "download-notice.png"
 
@@ -300,6 +299,18 @@ class Downloads(ProgramTestCase):
             self.assertEqual(read(os.path.join(self.downloads, name)), data, name)
         self.close(run)
 
+    def save_each(self, run, cases, settled):
+        """Clicks each case's link in turn: its file saved whole under its
+        name, then settled(link, the names saved so far)."""
+        saved = []
+        for link, name, data in cases:
+            with self.subTest(link):
+                self.click_link(run, link)
+                saved.append(name)
+                self.wait_files(self.downloads, saved)
+                self.assertEqual(read(os.path.join(self.downloads, name)), data)
+                settled(link, saved)
+
     def test_every_kind_of_download_is_saved_whole_in_the_download_folder(self):
         cases = [
             # link, the name it is saved under, its content
@@ -312,15 +323,9 @@ class Downloads(ProgramTestCase):
             ("climbing", "climbing.txt", SERVED_REPORT),  # named ../../.climbing.txt
         ]
         run = self.open_page()
-        saved = []
-        for link, name, data in cases:
-            with self.subTest(link):
-                self.click_link(run, link)
-                saved.append(name)
-                self.wait_files(self.downloads, saved)
-                self.assertEqual(read(os.path.join(self.downloads, name)), data)
-                # One notice per download, each saved; the newest four stay.
-                self.wait_states(["saved"] * min(len(saved), 4), link)
+        # One notice per download, each saved; the newest four stay.
+        self.save_each(run, cases, lambda link, saved: self.wait_states(
+            ["saved"] * min(len(saved), 4), link))
         self.assertEqual(user_files(self.home_downloads), [])
         self.assertEqual(sorted(os.listdir(self.appdata)), ["CorvaneApp", "Saved Files",
                                                              "stderr.log"])
@@ -343,16 +348,12 @@ class Downloads(ProgramTestCase):
             ("opened", "data.corvane", SERVED_UNKNOWN),  # window.open
         ]
         run = self.open_page()
-        saved = []
-        for link, name, data in cases:
-            with self.subTest(link):
-                self.click_link(run, link)
-                saved.append(name)
-                self.wait_files(self.downloads, saved)
-                self.assertEqual(read(os.path.join(self.downloads, name)), data)
-                wait_for(lambda: self.windows(run) == [run.window],
-                         "the download's window to close (windows %r)" % self.windows(run))
-                self.wait_states(["saved"] * len(saved), link)
+
+        def settled(link, saved):
+            wait_for(lambda: self.windows(run) == [run.window],
+                     "the download's window to close (windows %r)" % self.windows(run))
+            self.wait_states(["saved"] * len(saved), link)
+        self.save_each(run, cases, settled)
         # The page stayed where it was and has the keyboard back.
         self.assertPageHasKeyboard(run, "ok")
         self.close(run)
@@ -428,9 +429,7 @@ class Downloads(ProgramTestCase):
         self.click_link(run, "attachment")
         self.wait_states(["saved"], "the download")
         self.wait_files(self.downloads, ["report.txt"])
-        os.makedirs(self.options.output_folder, exist_ok=True)
-        subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                        os.path.join(self.options.output_folder, SCREENSHOT)], check=True, timeout=WAIT)
+        save_screen(self.xvfb.display, os.path.join(self.options.output_folder, SCREENSHOT))
         notice = read_notices(self.xvfb.display)[0]
         # Open, then Open folder.
         self.assertEqual(len(notice["buttons"]), 2, notice)

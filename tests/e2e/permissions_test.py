@@ -11,15 +11,13 @@ program runner of tests/support.
     permissions_test.py --corvane build/linux/corvane [--screenshot FILE] [unittest args]
 """
 
-import os
-import subprocess
 import sys
 
 from support import suite
 from support.linux_program import ProgramTestCase
 from support.notification_service import NotificationBus
-from support.waiting import WAIT, wait_for
-from support.x_client import near, screen_area
+from support.waiting import wait_for
+from support.x_client import near, save_screen, screen_area
 
 NOTIFICATION_TITLE = "通知权限 / Notification permission"
 LOCATION_TITLE = "位置权限 / Location permission"
@@ -193,9 +191,7 @@ def leave_screenshot(display, path):
     page under it is drawn (its dark header)."""
     wait_for(lambda: near(screen_area(display, 5, 5, 1, 1)[0][0],
                                    PAGE_HEADER, 2), "the page under the dialog")
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    subprocess.run(["import", "-display", display, "-window", "root", path], check=True,
-                   timeout=WAIT)
+    save_screen(display, path)
 
 
 def main():

@@ -2,6 +2,10 @@
 window manager sends."""
 
 import ctypes
+import os
+import subprocess
+
+from support.waiting import WAIT
 
 
 class XClientMessageEvent(ctypes.Structure):
@@ -99,3 +103,12 @@ def screen_area(display, left, top, width, height):
 def near(colour, wanted, tolerance):
     """Each channel of colour within tolerance of wanted's."""
     return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
+def save_screen(display, path, crop=None):
+    """A picture of the screen (or of the crop, WxH+X+Y) at path, for the
+    README; its folder is made where missing."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    size = ["-crop", crop] if crop else []
+    subprocess.run(["import", "-display", display, "-window", "root", *size, path], check=True,
+                   timeout=WAIT)
