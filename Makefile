@@ -11,21 +11,10 @@ configure = test build/$(1)/CMakeCache.txt -nt CMakePresets.json || cmake --pres
 setup:
 	@./scripts/setup.sh
 
-build-linux: setup
-	@$(call configure,linux)
-	@cmake --build --preset linux -j $(JOBS)
-
-build-asan: setup
-	@$(call configure,asan)
-	@cmake --build --preset asan -j $(JOBS)
-
-build-tsan: setup
-	@$(call configure,tsan)
-	@cmake --build --preset tsan -j $(JOBS)
-
-build-fuzz: setup
-	@$(call configure,fuzz)
-	@cmake --build --preset fuzz -j $(JOBS)
+# Each native build: linux, asan, tsan, fuzz (the presets of the same names).
+build-linux build-asan build-tsan build-fuzz: build-%: setup
+	@$(call configure,$*)
+	@cmake --build --preset $* -j $(JOBS)
 
 # The Windows build exists once its host does.
 build-windows: setup
@@ -50,7 +39,7 @@ fuzz: build-fuzz
 
 # Whole-program and micro benchmarks (bench/README.md); rewrites its figures.
 bench: build-linux build-windows
-	@python3 bench/run_bench.py --build build/linux --readme bench/README.md \
+	@PYTHONPATH=tests python3 bench/run_bench.py --build build/linux --readme bench/README.md \
 	  $$(test -f build/windows/Corvane.exe && echo --windows-build build/windows)
 
 run: build-linux

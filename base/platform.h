@@ -1,6 +1,6 @@
 // The operating-system primitives the core relies on. Declared here, free of
-// platform headers; implemented once per host (shell/webkitgtk/platform.cpp
-// for POSIX, shell/webview2/platform.cpp for Windows). Paths are UTF-8.
+// platform headers; implemented once per system (platform/posix_primitives.cpp
+// for POSIX, platform/windows_primitives.cpp for Windows). Paths are UTF-8.
 #pragma once
 
 #include <cstddef>

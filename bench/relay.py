@@ -32,7 +32,6 @@ program that turns checks off:
 import asyncio
 import base64
 import hashlib
-import http.server
 import os
 import ssl
 import subprocess

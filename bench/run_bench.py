@@ -38,7 +38,6 @@ import json
 import os
 import platform
 import re
-import select
 import shutil
 import signal
 import statistics
@@ -50,10 +49,13 @@ import time
 import urllib.parse
 
 import relay
+from support.display import Xvfb
+from support.session_bus import SessionBus
+from support.settings_text import settings_text, write_settings
+from support.wine_session import wine_environment, windows_path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, "pages")
-SCREEN = "1280x800x24"
 WAIT = 60.0  # seconds one program may take to show its page on a busy machine
 SETTLE = 2.0  # seconds between the page's report and the memory reading
 BRIDGE_CALLS, BRIDGE_BLOCK, BRIDGE_WARM_UP = 10000, 100, 500
@@ -232,34 +234,10 @@ class Session:
                     "DBUS_SESSION_BUS_ADDRESS": self.bus})
         return env
 
-    def read_line_from(self, command, env):
-        read_end, write_end = os.pipe()
-        command = [part.replace("{fd}", str(write_end)) for part in command]
-        process = subprocess.Popen(command, pass_fds=(write_end,), env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   start_new_session=True)
-        os.close(write_end)
-        self.processes.append(process)
-        text = b""
-        deadline = time.monotonic() + WAIT
-        while not text.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                break
-            chunk = os.read(read_end, 256)
-            if not chunk:
-                break
-            text += chunk
-        os.close(read_end)
-        if not text.endswith(b"\n"):
-            raise RuntimeError("%s did not start" % command[0])
-        return text.decode().strip()
-
     def start_xvfb(self):
-        number = self.read_line_from(
-            ["Xvfb", "-displayfd", "{fd}", "-screen", "0", SCREEN, "-nolisten", "tcp",
-             "-noreset"], self.base_environment())
-        return ":" + number
+        xvfb = Xvfb(timeout=WAIT, env=self.base_environment())
+        self.processes.append(xvfb.process)
+        return xvfb.display
 
     def start_bus(self):
         env = self.base_environment()
@@ -267,8 +245,9 @@ class Session:
                     "XDG_CONFIG_HOME": os.path.join(self.services_home, ".config"),
                     "XDG_CACHE_HOME": os.path.join(self.services_home, ".cache"),
                     "XDG_DATA_HOME": os.path.join(self.services_home, ".local", "share")})
-        return self.read_line_from(["dbus-daemon", "--session", "--nofork", "--nosyslog",
-                                    "--print-address={fd}"], env)
+        bus = SessionBus(env=env)
+        self.processes.append(bus.daemon)
+        return bus.address
 
     def stop(self):
         for process in reversed(self.processes):
@@ -400,10 +379,7 @@ class Instance:
         if self.program in ("corvane", UNSANDBOXED):
             if self.program == UNSANDBOXED:
                 env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
-            data = os.path.join(self.folder, "CorvaneApp")
-            os.makedirs(data, exist_ok=True)
-            with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
-                f.write('{\n  "server": ' + json.dumps(url) + "\n}")
+            write_settings(os.path.join(self.folder, "CorvaneApp"), settings_text(url))
             env["APPDATA"] = self.folder
             env["LD_PRELOAD"] = self.options.start_marks
             env["CORVANE_BENCH_MARKS"] = os.path.join(self.folder, "marks")
@@ -601,10 +577,6 @@ def run_bridge_section(options, session, server, work, results):
 
 # ------------------------------------------------------------------------ wine
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
 def run_wine_section(options, session, work, results):
     build = options.windows_build
     exe = os.path.join(build, "Corvane.exe") if build else None
@@ -616,9 +588,8 @@ def run_wine_section(options, session, work, results):
         log("wine: skipped, " + results["wine"]["skipped"])
         return
     prefix = os.path.join(options.build, "bench", "wine-prefix")
-    env = session.base_environment()
-    env.update({"WINEPREFIX": prefix, "WINEARCH": "win64", "WINEDEBUG": "-all",
-                "WINEDLLOVERRIDES": "mscoree,mshtml=", "HOME": os.path.join(work, "wine-home")})
+    env = wine_environment(prefix, session.base_environment())
+    env["HOME"] = os.path.join(work, "wine-home")
     os.makedirs(env["HOME"], exist_ok=True)
     if not os.path.isdir(os.path.join(prefix, "drive_c")):
         log("wine: making the prefix %s (once)" % prefix)
@@ -658,10 +629,7 @@ def store_wine_address(prefix):
     for roaming in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming")):
         if os.path.basename(os.path.dirname(os.path.dirname(roaming))) == "Public":
             continue
-        data = os.path.join(roaming, "CorvaneApp")
-        os.makedirs(data, exist_ok=True)
-        with open(os.path.join(data, "config.json"), "w", encoding="utf-8") as f:
-            f.write('{\n  "server": "http://127.0.0.1:9"\n}')
+        write_settings(os.path.join(roaming, "CorvaneApp"), settings_text("http://127.0.0.1:9"))
 
 
 def fmt(value):

@@ -33,3 +33,10 @@ function(corvane_embed_template template function header)
   add_custom_target(${function}_source DEPENDS ${output})
   set(${function}_source ${output} PARENT_SCOPE)
 endfunction()
+
+# corvane_python_tests(<test>...)
+# The Python tests named import the shared test support (tests/support) as
+# `support`.
+function(corvane_python_tests)
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests")
+endfunction()

@@ -8,22 +8,20 @@ usage: installer_resources_test.py <Corvane-<version>-setup.exe> <folder with ic
 
 import struct
 import sys
-import unittest
 import xml.etree.ElementTree as ElementTree
 
-from exe_resources_test import ICON_SIZES, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION
-from exe_resources_test import readPe, run_pe_suite, unpack, versionNode
+from support.pe_file import ICON_SIZES, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION
+from support.pe_file import readPe, run_pe_suite, unpack, versionNode
+from support.suite import Case
 
-INSTALLER = None
-IMAGES = None
 
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 
 
-class InstallerResourcesTest(unittest.TestCase):
+class InstallerResourcesTest(Case):
     @classmethod
     def setUpClass(cls):
-        cls.machine, cls.subsystem, cls.resources = readPe(INSTALLER.read_bytes())
+        cls.machine, cls.subsystem, cls.resources = readPe(cls.options.file.read_bytes())
 
     def only(self, typeId):
         found = [(number, data) for t, number, _, data in self.resources if t == typeId]
@@ -74,15 +72,8 @@ class InstallerResourcesTest(unittest.TestCase):
                 self.assertEqual((width, height, bits), (dimension, dimension, 32))
                 image = self.icon(number)
                 self.assertEqual(len(image), length)
-                self.assertEqual(image, (IMAGES / f"icon-{size}.png").read_bytes())
-
-
-def main():
-    def take_paths(file, images):
-        global INSTALLER, IMAGES
-        INSTALLER, IMAGES = file, images
-    return run_pe_suite(__doc__, take_paths)
+                self.assertEqual(image, (self.options.images / f"icon-{size}.png").read_bytes())
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_pe_suite(__doc__))

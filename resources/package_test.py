@@ -11,16 +11,18 @@ usage: package_test.py <cpack> <build folder> <resources folder>
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
+from support.display import Xvfb
+from support.pe_file import ICON_SIZES
+from support.processes import stop_process
+from support.waiting import wait_for
+
 CPACK = BUILD = RESOURCES = None
-ICON_SIZES = [256, 48, 32, 16]
 STARTUP_BOUND = 90  # seconds; a bound on a hung start, not a timing check
 RECOMMENDS = ("gstreamer1.0-libav, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, "
               "gstreamer1.0-gl, gstreamer1.0-pulseaudio | gstreamer1.0-alsa")
@@ -138,16 +140,10 @@ class DebianPackageTest(unittest.TestCase):
         home.mkdir(exist_ok=True)
         runtime = Path(self.folder.name) / "runtime"
         runtime.mkdir(mode=0o700, exist_ok=True)
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
-                                 "-nolisten", "tcp"], pass_fds=[write],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
+        xvfb = Xvfb(1920, 1080)
+        display = xvfb.display
         shell = log = None
         try:
-            with os.fdopen(read) as displayNumber:
-                display = ":" + displayNumber.readline().strip()
-            self.assertNotEqual(display, ":", "Xvfb started")
             environment = dict(os.environ, DISPLAY=display, APPDATA=str(home), HOME=str(home),
                                XDG_RUNTIME_DIR=str(runtime))
             environment.pop("WAYLAND_DISPLAY", None)
@@ -161,20 +157,13 @@ class DebianPackageTest(unittest.TestCase):
                      if width == height]
             self.assertEqual(sorted(sizes), sorted(ICON_SIZES), "window icon images")
         finally:
-            for process in (shell, xvfb):
-                if process and process.poll() is None:
-                    process.send_signal(signal.SIGTERM)
-                    try:
-                        process.wait(timeout=10)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait()
+            stop_process(shell, 10)
+            xvfb.stop()
             if log:
                 log.close()
 
     def waitForWindow(self, display, shell, log):
-        deadline = time.monotonic() + STARTUP_BOUND
-        while time.monotonic() < deadline:
+        def window():
             if shell.poll() is not None:
                 log.seek(0)
                 self.fail(f"corvane ended with {shell.returncode}: {log.read()}")
@@ -186,8 +175,9 @@ class DebianPackageTest(unittest.TestCase):
                 name = run(["xprop", "-display", display, "-id", window, "_NET_WM_NAME"]).stdout
                 if name.strip() == '_NET_WM_NAME(UTF8_STRING) = "Corvane"':
                     return window
-            time.sleep(0.2)
-        self.fail(f"no window titled Corvane within {STARTUP_BOUND} s")
+            return None
+        return wait_for(window, f"a window titled Corvane within {STARTUP_BOUND} s",
+                        timeout=STARTUP_BOUND, interval=0.2)
 
 
 def main():

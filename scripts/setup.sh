@@ -37,8 +37,11 @@ if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  # Another make on the machine may be installing at the same time: wait
+  # for its lock rather than fail.
+  wait_for_lock="-o DPkg::Lock::Timeout=900"
+  $sudo apt-get $wait_for_lock update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get $wait_for_lock install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
 # Browser-test driver, pinned by the committed lockfile.

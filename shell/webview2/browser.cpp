@@ -8,9 +8,9 @@
 
 #include "base/log.h"
 #include "bridge/scripts.h"
+#include "platform/wide_text.h"
 #include "shell/webview2/failures.h"
 #include "shell/webview2/loader.h"
-#include "shell/webview2/wide_text.h"
 #include "shell/webview2/windows_host.h"
 
 using namespace webview2;

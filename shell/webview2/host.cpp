@@ -16,8 +16,8 @@
 
 #include "base/log.h"
 #include "bridge/bridge.h"
+#include "platform/wide_text.h"
 #include "shell/webview2/failures.h"
-#include "shell/webview2/wide_text.h"
 #include "shell/webview2/windows_host.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/wide_text.h"
 #include "shell/host.h"
-#include "shell/webview2/wide_text.h"
 
 void messageBox(const std::string& caption, const std::string& text) {
   // No text where the text holds NUL and so cannot be handed to Windows.

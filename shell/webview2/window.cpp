@@ -7,8 +7,8 @@
 
 #include "base/log.h"
 #include "bridge/bridge.h"
+#include "platform/wide_text.h"
 #include "shell/webview2/rules.h"
-#include "shell/webview2/wide_text.h"
 #include "shell/webview2/windows_host.h"
 
 namespace {

@@ -8,8 +8,8 @@ page; the accessibility tree is read from the accessibility bus (AT-SPI),
 where every button and field must have its role and a name, Chinese first,
 then English. The keyboard reaches each of them: Ctrl+F and Tab in the find
 bar, F6 and Shift+F6 between the page and the notices, Escape back to the
-page. Uses the Xvfb, test server and program runner of e2e_test.py and the
-sign-in server of sign_in_test.py.
+page. Uses the Xvfb, test server and program runner of tests/support and the
+sign-in server (support/sign_in_server.py).
 
     accessibility_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -17,10 +17,12 @@ sign-in server of sign_in_test.py.
 import sys
 import threading
 
-import accessibility
-import e2e_test
-import sign_in_test
-from e2e_test import WAIT, request_close, wait_for
+from support import accessibility
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.sign_in_server import AuthServer
+from support.waiting import WAIT, wait_for
+from support.x_client import request_close
 
 # What a screen reader may read out as a control.
 CONTROLS = {"push button", "toggle button", "check box", "radio button", "text",
@@ -46,10 +48,8 @@ DIALOGS = {
 PLACES = {"download": (174, 44), "ask": (174, 104), "sign-in": (174, 164), "held": (174, 224),
           "draft": (560, 124)}
 
-options = None
 
-
-class PartsServer(sign_in_test.AuthServer):
+class PartsServer(AuthServer):
     """The sign-in server, with a download it holds until it is let go."""
 
     def __init__(self):
@@ -83,15 +83,13 @@ def focused(tree):
             if "focused" in node["states"]]
 
 
-class ShellParts(e2e_test.ProgramTestCase):
+class ShellParts(ProgramTestCase):
     scratch_prefix = "corvane-accessibility-"
     forbid_criticals = True
 
     @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server.stop()
-        cls.server = PartsServer()
+    def make_server(cls):
+        return PartsServer()
 
     def setUp(self):
         super().setUp()
@@ -212,10 +210,8 @@ class ShellParts(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("accessibility", ("Xvfb", "xdotool", "dbus-daemon"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "accessibility", ("Xvfb", "xdotool", "dbus-daemon"))
 
 
 if __name__ == "__main__":

@@ -16,12 +16,13 @@ import json
 import os
 import subprocess
 import sys
-import time
 
-import e2e_test
-from e2e_test import WAIT, wait_for
-
-options = None
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.probe_server import ProbeServer
+from support.processes import python_with_gi
+from support.waiting import WAIT, wait_for
+from support.x_client import save_screen, screen_area
 
 
 # Draws each text given on its command line in a plain GTK label, as the
@@ -54,14 +55,6 @@ Gtk.main()
 """
 
 
-def python_with_gtk():
-    for candidate in (sys.executable, "/usr/bin/python3"):
-        done = subprocess.run([candidate, "-c", "import gi"], capture_output=True)
-        if done.returncode == 0:
-            return candidate
-    return None
-
-
 def ink(rows):
     """The part of a bitmap that differs from its corner colour, as rows of bytes."""
     background = rows[0][0]
@@ -88,7 +81,7 @@ def contains(rows, template):
     return False
 
 
-class HeaderServer(e2e_test.ProbeServer):
+class HeaderServer(ProbeServer):
     """Also keeps the cache headers of each page request."""
 
     def __init__(self):
@@ -112,14 +105,12 @@ class HeaderServer(e2e_test.ProbeServer):
                     if seen == path]
 
 
-class BrowserKeys(e2e_test.ProgramTestCase):
+class BrowserKeys(ProgramTestCase):
     scratch_prefix = "corvane-keys-"
 
     @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server.stop()
-        cls.server = HeaderServer()
+    def make_server(cls):
+        return HeaderServer()
 
     def tearDown(self):
         self.server.reset()
@@ -273,7 +264,7 @@ class BrowserKeys(e2e_test.ProgramTestCase):
 
     def reference_labels(self, texts):
         """Each text as GTK draws it in a label: the ink, as rows of bytes."""
-        python = python_with_gtk()
+        python = python_with_gi(required=False)
         if python is None:
             self.skipTest("no Python with PyGObject (python3-gi) for the reference labels")
         env = {key: value for key, value in os.environ.items()
@@ -284,7 +275,7 @@ class BrowserKeys(e2e_test.ProgramTestCase):
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         try:
             places = [json.loads(helper.stdout.readline()) for _ in texts]
-            bitmaps = [ink(e2e_test.screen_area(self.xvfb.display, *place)) for place in places]
+            bitmaps = [ink(screen_area(self.xvfb.display, *place)) for place in places]
         finally:
             helper.stdin.close()
             helper.wait(WAIT)
@@ -294,7 +285,7 @@ class BrowserKeys(e2e_test.ProgramTestCase):
 
     def bar_shows(self, template):
         # The find bar is the top strip of the window.
-        return contains(e2e_test.screen_area(self.xvfb.display, 0, 0, 900, 60), template)
+        return contains(screen_area(self.xvfb.display, 0, 0, 900, 60), template)
 
     def wait_selection(self, at, text):
         """The next selection WebKit's find makes: in which marked word, what text."""
@@ -375,23 +366,19 @@ class BrowserKeys(e2e_test.ProgramTestCase):
         self.close(run)
 
     def capture_if_asked(self):
-        if options.screenshot:
+        if self.options.screenshot:
             # Once the page is drawn again below the bar, matches marked.
             def marked():
-                rows = e2e_test.screen_area(self.xvfb.display, 0, 60, 900, 270)
+                rows = screen_area(self.xvfb.display, 0, 60, 900, 270)
                 return sum(1 for row in rows for r, g, b in row if r > 220 and g > 220 and b < 80)
             wait_for(lambda: marked() > 200, "the matches marked on the page")
-            subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                            "-crop", "900x330+0+0", options.screenshot], check=True,
-                           timeout=WAIT)
+            save_screen(self.xvfb.display, self.options.screenshot, crop="900x330+0+0")
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
+    parser = suite.program_parser(__doc__)
     parser.add_argument("--screenshot", help="where to save a picture of the find bar")
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("browser keys", ("Xvfb", "xdotool", "xwininfo"), rest)
+    return suite.main(parser, "browser keys", ("Xvfb", "xdotool", "xwininfo"))
 
 
 if __name__ == "__main__":

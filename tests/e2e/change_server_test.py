@@ -15,12 +15,12 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import unittest
 
-import e2e_test
-from e2e_test import WAIT, settings_text, shows_setup_page, wait_for
+from support import suite
+from support.linux_program import ProgramTestCase, shows_setup_page
+from support.settings_text import settings_text
+from support.waiting import WAIT, wait_for
 
-options = None
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                              "resources", "corvane.desktop")
 USAGE = "用法 / Usage: corvane [--change-server]\n"
@@ -40,7 +40,7 @@ def desktop_action_arguments(name):
     raise AssertionError("the desktop entry has no action " + name)
 
 
-class ChangeServerAtStart(e2e_test.ProgramTestCase):
+class ChangeServerAtStart(ProgramTestCase):
 
     def start_on_the_setup_page(self, address):
         self.store(address)
@@ -73,7 +73,7 @@ class ChangeServerAtStart(e2e_test.ProgramTestCase):
         self.close(run)
 
 
-class OtherArguments(unittest.TestCase):
+class OtherArguments(suite.Case):
 
     def test_get_the_usage_line_and_status_2(self):
         for arguments in (["--help"], ["--change-server", "extra"], ["https://alpha.example"],
@@ -83,7 +83,7 @@ class OtherArguments(unittest.TestCase):
                 env = {key: value for key, value in os.environ.items()
                        if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
                 env["APPDATA"] = appdata
-                done = subprocess.run([options.corvane] + arguments, env=env,
+                done = subprocess.run([self.options.corvane] + arguments, env=env,
                                       capture_output=True, timeout=WAIT)
                 self.assertEqual((done.returncode, done.stdout.decode(), done.stderr.decode()),
                                  (2, "", USAGE))
@@ -91,10 +91,8 @@ class OtherArguments(unittest.TestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("change server", ("Xvfb", "xdotool"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "change server", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ the close box and Alt+F4 send). A page with unsaved work gets the program's
 nothing to lose closes at once; a page that never answers (a beforeunload
 handler that never returns, a stopped or killed web process) does not keep
 the window open. Uses the Xvfb, test server and program runner of
-e2e_test.py.
+tests/support.
 
     closing_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -19,16 +19,16 @@ import subprocess
 import sys
 import time
 
-import e2e_test
-from e2e_test import WAIT, request_close, wait_for, web_processes
+from support import suite
+from support.linux_program import ProgramTestCase, web_processes
+from support.waiting import WAIT, wait_for
+from support.x_client import request_close, save_screen, screen_area
 
 LEAVE_TITLE = "离开此页？/ Leave this page?"
 NO_ANSWER = "the page did not answer the close in time; closing its window"
 ANSWER_WAIT = 5.0  # seconds the program gives a page to answer a close
 SCREENSHOT = "leave-question-popup.png"
 NOTES_HEADING = (0x25, 0x63, 0xEB)  # pages/closenotes.html
-
-options = None
 
 
 def find_dialog(run, title):
@@ -81,7 +81,7 @@ def click_in(run, window, x_fraction, y_from_bottom):
     run.xdotool("click", "1")
 
 
-class Closing(e2e_test.ProgramTestCase):
+class Closing(ProgramTestCase):
     scratch_prefix = "corvane-closing-"
     forbid_criticals = True
 
@@ -134,7 +134,7 @@ class Closing(e2e_test.ProgramTestCase):
         left, top = self.popup_corner(run, popup)
 
         def drawn():
-            rows = e2e_test.screen_area(self.xvfb.display, left + 20, top + 56, 60, 24)
+            rows = screen_area(self.xvfb.display, left + 20, top + 56, 60, 24)
             return any(max(colour) < 100 for row in rows for colour in row)
         wait_for(drawn, "the notebook's text on the screen")
 
@@ -144,14 +144,11 @@ class Closing(e2e_test.ProgramTestCase):
 
         def drawn():
             # The notebook's blue heading and the main page's white field.
-            heading = e2e_test.screen_area(self.xvfb.display, left + 4, top + 4, 1, 1)[0][0]
-            field = e2e_test.screen_area(self.xvfb.display, 40, 160, 1, 1)[0][0]
+            heading = screen_area(self.xvfb.display, left + 4, top + 4, 1, 1)[0][0]
+            field = screen_area(self.xvfb.display, 40, 160, 1, 1)[0][0]
             return heading == NOTES_HEADING and field == (255, 255, 255)
         wait_for(drawn, "both pages drawn around the question")
-        os.makedirs(options.screenshots, exist_ok=True)
-        subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                        os.path.join(options.screenshots, SCREENSHOT)], check=True,
-                       timeout=WAIT)
+        save_screen(self.xvfb.display, os.path.join(self.options.output_folder, SCREENSHOT))
 
     def assertClosesWithStatusZero(self, run):
         try:
@@ -330,14 +327,9 @@ class Closing(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    parser.add_argument("--screenshots", help="where the picture of the question goes (default:"
-                                              " tests/e2e of the program's build folder)")
-    options, rest = e2e_test.program_options(parser)
-    if not options.screenshots:
-        options.screenshots = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    return e2e_test.run_suite("closing", ("Xvfb", "xdotool", "xprop", "import"), rest)
+    parser = suite.program_parser(__doc__, output=("--screenshots",
+                                                   "the picture of the question"))
+    return suite.main(parser, "closing", ("Xvfb", "xdotool", "xprop", "import"))
 
 
 if __name__ == "__main__":

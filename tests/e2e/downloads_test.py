@@ -12,14 +12,16 @@ folder (set in the run's user-dirs.dirs) and the notice from the screen.
 import os
 import shlex
 import shutil
-import subprocess
 import sys
 import threading
 import time
 
-import accessibility
-import e2e_test
-from e2e_test import WAIT, wait_for
+from support import accessibility
+from support import suite
+from support.linux_program import Corvane, ProgramTestCase
+from support.probe_server import ProbeServer
+from support.waiting import WAIT, wait_for
+from support.x_client import save_screen, screen_area
 
 SCREENSHOT = "download-notice.png"
 
@@ -47,10 +49,8 @@ LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
 NO_FOLDER_PROGRAM = "没有可打开文件夹的程序。/ No program opens folders."
 NO_FILE_PROGRAM = "没有可打开此类文件的程序。/ No program opens this kind of file."
 
-options = None
 
-
-class DownloadServer(e2e_test.ProbeServer):
+class DownloadServer(ProbeServer):
     """The probe server, with the files the page links to under /files/."""
 
     def __init__(self):
@@ -126,7 +126,7 @@ def read_notices(display):
     and its box on the screen, read from the pixels (solid fills, so the
     colours match exactly)."""
     left, top, width, height = NOTICE_AREA
-    rows = e2e_test.screen_area(display, left, top, width, height)
+    rows = screen_area(display, left, top, width, height)
     # The cards' coloured edge: the leftmost column of state colour.
     edge = None
     for x in range(width):
@@ -190,40 +190,37 @@ def read(path):
         return file.read()
 
 
-class FolderMountedCorvane(e2e_test.Corvane):
+class FolderMountedCorvane(Corvane):
     """A run in a mount namespace of its own, where a tmpfs mounted with the
     given options lies over the download folder. Only the program sees it;
     the driver reads it through /proc/<pid>/root."""
 
-    def __init__(self, display, appdata, scratch, folder, mount_options):
+    def __init__(self, program, display, appdata, scratch, folder, mount_options):
         wrapper = os.path.join(appdata, "mounted-corvane")
         with open(wrapper, "w", encoding="utf-8") as file:
             # unshare and sh exec in turn: the program keeps this process id.
             file.write("#!/bin/sh\nexec unshare -m --propagation private sh -c "
                        "'mount -t tmpfs -o \"$0\" corvane-test \"$1\" && exec \"$2\"' "
                        "%s %s %s\n" % (shlex.quote(mount_options), shlex.quote(folder),
-                                       shlex.quote(e2e_test.options.corvane)))
+                                       shlex.quote(program)))
         os.chmod(wrapper, 0o755)
-        program = e2e_test.options.corvane
-        e2e_test.options.corvane = wrapper
-        try:
-            super().__init__(display, appdata, scratch)
-        finally:
-            e2e_test.options.corvane = program
+        super().__init__(wrapper, display, appdata, scratch)
 
     def seen(self, folder):
         return user_files("/proc/%d/root%s" % (self.process.pid, folder))
 
 
-class Downloads(e2e_test.ProgramTestCase):
+class Downloads(ProgramTestCase):
     scratch_prefix = "corvane-downloads-"
     forbid_criticals = True
 
     @classmethod
+    def make_server(cls):
+        return DownloadServer()
+
+    @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.server.stop()
-        cls.server = DownloadServer()
         cls.home = os.path.join(cls.scratch, "home")
 
     def setUp(self):
@@ -302,6 +299,18 @@ class Downloads(e2e_test.ProgramTestCase):
             self.assertEqual(read(os.path.join(self.downloads, name)), data, name)
         self.close(run)
 
+    def save_each(self, run, cases, settled):
+        """Clicks each case's link in turn: its file saved whole under its
+        name, then settled(link, the names saved so far)."""
+        saved = []
+        for link, name, data in cases:
+            with self.subTest(link):
+                self.click_link(run, link)
+                saved.append(name)
+                self.wait_files(self.downloads, saved)
+                self.assertEqual(read(os.path.join(self.downloads, name)), data)
+                settled(link, saved)
+
     def test_every_kind_of_download_is_saved_whole_in_the_download_folder(self):
         cases = [
             # link, the name it is saved under, its content
@@ -314,15 +323,9 @@ class Downloads(e2e_test.ProgramTestCase):
             ("climbing", "climbing.txt", SERVED_REPORT),  # named ../../.climbing.txt
         ]
         run = self.open_page()
-        saved = []
-        for link, name, data in cases:
-            with self.subTest(link):
-                self.click_link(run, link)
-                saved.append(name)
-                self.wait_files(self.downloads, saved)
-                self.assertEqual(read(os.path.join(self.downloads, name)), data)
-                # One notice per download, each saved; the newest four stay.
-                self.wait_states(["saved"] * min(len(saved), 4), link)
+        # One notice per download, each saved; the newest four stay.
+        self.save_each(run, cases, lambda link, saved: self.wait_states(
+            ["saved"] * min(len(saved), 4), link))
         self.assertEqual(user_files(self.home_downloads), [])
         self.assertEqual(sorted(os.listdir(self.appdata)), ["CorvaneApp", "Saved Files",
                                                              "stderr.log"])
@@ -345,16 +348,12 @@ class Downloads(e2e_test.ProgramTestCase):
             ("opened", "data.corvane", SERVED_UNKNOWN),  # window.open
         ]
         run = self.open_page()
-        saved = []
-        for link, name, data in cases:
-            with self.subTest(link):
-                self.click_link(run, link)
-                saved.append(name)
-                self.wait_files(self.downloads, saved)
-                self.assertEqual(read(os.path.join(self.downloads, name)), data)
-                wait_for(lambda: self.windows(run) == [run.window],
-                         "the download's window to close (windows %r)" % self.windows(run))
-                self.wait_states(["saved"] * len(saved), link)
+
+        def settled(link, saved):
+            wait_for(lambda: self.windows(run) == [run.window],
+                     "the download's window to close (windows %r)" % self.windows(run))
+            self.wait_states(["saved"] * len(saved), link)
+        self.save_each(run, cases, settled)
         # The page stayed where it was and has the keyboard back.
         self.assertPageHasKeyboard(run, "ok")
         self.close(run)
@@ -430,9 +429,7 @@ class Downloads(e2e_test.ProgramTestCase):
         self.click_link(run, "attachment")
         self.wait_states(["saved"], "the download")
         self.wait_files(self.downloads, ["report.txt"])
-        os.makedirs(options.output, exist_ok=True)
-        subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
-                        os.path.join(options.output, SCREENSHOT)], check=True, timeout=WAIT)
+        save_screen(self.xvfb.display, os.path.join(self.options.output_folder, SCREENSHOT))
         notice = read_notices(self.xvfb.display)[0]
         # Open, then Open folder.
         self.assertEqual(len(notice["buttons"]), 2, notice)
@@ -543,8 +540,9 @@ class Downloads(e2e_test.ProgramTestCase):
         for label, mount_options, link, logged in cases:
             with self.subTest(label):
                 os.makedirs(self.downloads, exist_ok=True)
-                run = FolderMountedCorvane(self.xvfb.display, self.appdata, self.scratch,
-                                           self.downloads, mount_options)
+                run = FolderMountedCorvane(self.options.corvane, self.xvfb.display,
+                                           self.appdata, self.scratch, self.downloads,
+                                           mount_options)
                 self.runs.append(run)
                 self.server.reset()
                 self.open_page(run)
@@ -559,14 +557,8 @@ class Downloads(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    parser.add_argument("--output", help="where the screenshot goes (default: tests/e2e of the"
-                                         " program's build folder)")
-    options, rest = e2e_test.program_options(parser)
-    if not options.output:
-        options.output = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    return e2e_test.run_suite("downloads", ("Xvfb", "xdotool", "import", "dbus-daemon"), rest)
+    parser = suite.program_parser(__doc__, output=("--output", "the screenshot"))
+    return suite.main(parser, "downloads", ("Xvfb", "xdotool", "import", "dbus-daemon"))
 
 
 if __name__ == "__main__":

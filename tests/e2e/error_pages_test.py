@@ -9,7 +9,7 @@ down one column: white for the first choice, dark for the others, red for
 continuing past a refused certificate) and clicked with xdotool; what the
 buttons did shows in the settings file, the log and the probe pages'
 reports. Screenshots of the pages are left for the eye in --screenshots.
-Uses the Xvfb, test server and program runner of e2e_test.py.
+Uses the Xvfb, test server and program runner of tests/support.
 
     error_pages_test.py --corvane build/linux/corvane [--screenshots DIR] [unittest args]
 """
@@ -25,16 +25,22 @@ import sys
 import threading
 import time
 import urllib.parse
-import zlib
 
-import e2e_test
-from e2e_test import WAIT, near, screen_area, settings_text, wait_for, web_processes
+from support import suite
+from support.display import SCREEN_HEIGHT, SCREEN_WIDTH
+from support.linux_program import (NOT_ALLOWED, ProgramTestCase, SETUP_RED, shows_setup_page,
+                                   web_processes)
+from support.png import write_png
+from support.probe_server import PAGES, ProbeServer
+from support.settings_text import settings_text
+from support.waiting import WAIT, wait_for
+from support.x_client import near, screen_area
 
 # The column down which the buttons are read: inside every button of the
 # shell's pages and of the setup page, left of their centred labels.
 BUTTON_COLUMN = 440
 BUTTON_COLOURS = {"white": ((0xFF, 0xFF, 0xFF), 10), "dark": ((0x23, 0x26, 0x2D), 4),
-                  "red": (e2e_test.SETUP_RED, 30)}
+                  "red": (SETUP_RED, 30)}
 SETUP_PAGE = ["dark", "white"]  # the address field, then Connect
 ERROR_PAGE = ["white", "dark"]  # Retry, Change server
 CERTIFICATE_PAGE = ["white", "dark", "dark"]  # Retry, Change server, Details
@@ -43,13 +49,11 @@ CRASH_PAGE = ["white"]  # Reload
 CRASHED = "the web process ended: "
 DROPPED = "dropped a message for the shell's pages that no shell page on screen sent"
 
-options = None
-
 
 def buttons(display):
     """The buttons seen down the column, top to bottom: (colour, middle y)."""
     column = [row[0] for row in screen_area(display, BUTTON_COLUMN, 0, 1,
-                                            e2e_test.SCREEN_HEIGHT)]
+                                            SCREEN_HEIGHT)]
     found, start, kind = [], 0, None
     for y, colour in enumerate(column + [None]):
         here = None
@@ -66,19 +70,6 @@ def buttons(display):
 
 def colours(display):
     return [kind for kind, _ in buttons(display)]
-
-
-def write_png(path, rows):
-    """8-bit RGB, no filter: enough for a screenshot."""
-    raw = b"".join(b"\0" + bytes(value for pixel in row for value in pixel) for row in rows)
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data)))
-    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
-    with open(path, "wb") as file:
-        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                   chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def closed_port():
@@ -103,7 +94,7 @@ def fails_to_resolve_quickly(name):
     return outcome.get("failed", False)
 
 
-class PagesServer(e2e_test.ProbeServer):
+class PagesServer(ProbeServer):
     """The probe server, with redirects and a page of its own sent as a 404."""
 
     def __init__(self):
@@ -125,7 +116,7 @@ class PagesServer(e2e_test.ProbeServer):
             request.end_headers()
         elif path.startswith("/gone/"):
             self.note(request)
-            with open(os.path.join(e2e_test.PAGES, "error404.html"), "rb") as file:
+            with open(os.path.join(PAGES, "error404.html"), "rb") as file:
                 data = file.read()
             request.send_response(404)
             request.send_header("Content-Type", "text/html; charset=utf-8")
@@ -224,21 +215,19 @@ class ResettingServer:
         self.socket.close()
 
 
-class ErrorPages(e2e_test.ProgramTestCase):
+class ErrorPages(ProgramTestCase):
 
     scratch_prefix = "corvane-error-pages-"
 
     @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server.stop()
-        cls.server = PagesServer()
+    def make_server(cls):
+        return PagesServer()
 
     def screenshot(self, name):
-        os.makedirs(options.screenshots, exist_ok=True)
-        rows = screen_area(self.xvfb.display, 0, 0, e2e_test.SCREEN_WIDTH,
-                           e2e_test.SCREEN_HEIGHT)
-        write_png(os.path.join(options.screenshots, name), rows)
+        os.makedirs(self.options.output_folder, exist_ok=True)
+        rows = screen_area(self.xvfb.display, 0, 0, SCREEN_WIDTH,
+                           SCREEN_HEIGHT)
+        write_png(os.path.join(self.options.output_folder, name), rows)
 
     def wait_for_page(self, layout, what):
         try:
@@ -251,7 +240,7 @@ class ErrorPages(e2e_test.ProgramTestCase):
     def click(self, run, index):
         """A real click on the index-th button of the page."""
         kind, y = buttons(self.xvfb.display)[index]
-        run.xdotool("mousemove", str(e2e_test.SCREEN_WIDTH // 2), str(y), "click", "1")
+        run.xdotool("mousemove", str(SCREEN_WIDTH // 2), str(y), "click", "1")
 
     def wait_for_log(self, run, text, times=1):
         wait_for(lambda: run.log().count(text) >= times, "%r in the log" % text)
@@ -316,7 +305,7 @@ class ErrorPages(e2e_test.ProgramTestCase):
         self.wait_for_page(ERROR_PAGE, "the error page")
         self.click(run, 1)
         self.wait_for_page(SETUP_PAGE, "the setup page")
-        self.assertTrue(e2e_test.shows_setup_page(self.xvfb.display))
+        self.assertTrue(shows_setup_page(self.xvfb.display))
         # The field holds the stored address: confirming it goes there again.
         run.key("Return")
         wait_for(lambda: self.server.count_requests("/away") == 2, "the stored address again")
@@ -403,7 +392,7 @@ class ErrorPages(e2e_test.ProgramTestCase):
         self.click(run, 3)
         report = self.server.wait_report("foreign")
         self.assertEqual(report["href"], plain)
-        self.assertEqual(report["outcomes"], [{"rejected": e2e_test.NOT_ALLOWED}] * 2, run.log())
+        self.assertEqual(report["outcomes"], [{"rejected": NOT_ALLOWED}] * 2, run.log())
         self.assertIn("refused a page call from " + self.server.same, run.log())
         self.assertEqual(self.stored(), settings_text(stored))
         self.close(run)
@@ -445,7 +434,7 @@ class ErrorPages(e2e_test.ProgramTestCase):
         self.close(run)
 
     def test_after_the_setup_page_ends_reload_brings_back_the_setup_page(self):
-        if options.default_server:
+        if self.options.default_server:
             self.skipTest("this build has a default server, so the first start navigates")
         run = self.start()
         self.wait_for_page(SETUP_PAGE, "the setup page")
@@ -500,15 +489,8 @@ class ErrorPages(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    parser.add_argument("--default-server", default="", help="the build's default server")
-    parser.add_argument("--screenshots", help="where the pages' screenshots go "
-                        "(default: tests/e2e beside the program)")
-    options, rest = e2e_test.program_options(parser)
-    if not options.screenshots:
-        options.screenshots = os.path.join(os.path.dirname(options.corvane), "tests", "e2e")
-    return e2e_test.run_suite("e2e_error_pages", ("Xvfb", "xdotool", "openssl"), rest)
+    parser = suite.program_parser(__doc__, output=("--screenshots", "the pages' screenshots"))
+    return suite.main(parser, "e2e_error_pages", ("Xvfb", "xdotool", "openssl"))
 
 
 if __name__ == "__main__":

@@ -8,18 +8,17 @@ argument. The driver checks that every valid call is answered exactly once and
 in call order, that the rest are never answered, that the program is still
 alive and its window still takes a call and loads a page, and that the
 resident memory of the shell process grew by less than FLOOD_RSS_BOUND_KB.
-Uses the Xvfb, test server and program runner of e2e_test.py.
+Uses the Xvfb, test server and program runner of tests/support.
 
     flood_test.py --corvane build/linux/corvane [--count N] [unittest args]
 """
 
-import json
-import os
 import sys
 import time
 
-import e2e_test
-from e2e_test import settings_text
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.settings_text import settings_text
 
 MISMATCH = "function arguments mismatch"
 
@@ -47,8 +46,6 @@ FLOOD_RSS_BOUND_KB = 100 * 1024
 
 FLOOD_WAIT = 120.0  # seconds the whole flood may take on a busy machine
 
-options = None
-
 
 def resident_kb(pid):
     """VmRSS of one process, in kB."""
@@ -59,7 +56,7 @@ def resident_kb(pid):
     raise AssertionError("no VmRSS for process %d" % pid)
 
 
-class Flood(e2e_test.ProgramTestCase):
+class Flood(ProgramTestCase):
     scratch_prefix = "corvane-flood-"
 
     def tearDown(self):
@@ -67,14 +64,14 @@ class Flood(e2e_test.ProgramTestCase):
         super().tearDown()
 
     def test_every_valid_call_is_answered_once_in_order(self):
-        address = self.server.same + "/e2e/flood?count=%d" % options.count
+        address = self.server.same + "/e2e/flood?count=%d" % self.options.count
         self.store(address)
         # The page waits with its flood until the memory before it is read.
         self.server.gate("flood-ready")
         self.server.gate("flood")
         run = self.start()
         ready = self.server.wait_report("flood-ready")
-        self.assertEqual(ready["count"], options.count)
+        self.assertEqual(ready["count"], self.options.count)
         before = resident_kb(run.process.pid)
         started = time.monotonic()
         self.server.release("flood-ready")
@@ -85,11 +82,11 @@ class Flood(e2e_test.ProgramTestCase):
         after = resident_kb(run.process.pid)
         print("\nflood of %d messages: %.1f s (page: sent in %.0f ms, all answered after %.0f ms);"
               " shell VmRSS %d kB before, %d kB after, %+d kB"
-              % (options.count, took, report["sendMs"], report["settleMs"], before, after,
+              % (self.options.count, took, report["sendMs"], report["settleMs"], before, after,
                  after - before), file=sys.stderr)
 
         plan = report["plan"]
-        self.assertEqual([id for id, _ in plan], list(range(1, options.count + 1)))
+        self.assertEqual([id for id, _ in plan], list(range(1, self.options.count + 1)))
         expected = [[id] + ANSWERS[label] for id, label in plan if ANSWERS[label] is not None]
         settled = report["settled"]
         # Exactly once and in call order; nothing for the rest.
@@ -126,11 +123,9 @@ class Flood(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
+    parser = suite.program_parser(__doc__)
     parser.add_argument("--count", type=int, default=10000, help="messages in the flood")
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("flood", ("Xvfb", "xdotool"), rest)
+    return suite.main(parser, "flood", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

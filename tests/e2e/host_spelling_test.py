@@ -3,30 +3,24 @@
 otherwise than the browser does (full-width digits and letters, as a
 Chinese input method types them): the real engine reports the page as
 http://127.0.0.1:PORT/..., and the page functions still answer it. Uses the
-Xvfb, test server and program runner of e2e_test.py.
+Xvfb, test server and program runner of tests/support.
 
     host_spelling_test.py --corvane build/linux/corvane [unittest args]
 """
 
-import json
 import sys
 import urllib.parse
 
-import e2e_test
-from e2e_test import NOT_ALLOWED
+from support import suite
+from support.linux_program import NOT_ALLOWED, ProgramTestCase
+from support.settings_text import settings_text
 
-options = None
 
 FULL_WIDTH_DIGITS = "１２７．０．０．１"  # 127.0.0.1
 FULL_WIDTH_LETTERS = "ｌｏｃａｌｈｏｓｔ"  # localhost
 
 
-def saved_text(address):
-    """The settings file as the program writes it: non-ASCII as raw UTF-8."""
-    return '{\n  "server": ' + json.dumps(address, ensure_ascii=False) + "\n}"
-
-
-class HostSpelling(e2e_test.ProgramTestCase):
+class HostSpelling(ProgramTestCase):
     scratch_prefix = "corvane-spelling-"
 
     def test_a_full_width_host_is_the_servers_own(self):
@@ -50,7 +44,7 @@ class HostSpelling(e2e_test.ProgramTestCase):
                     "spelling", where=lambda report: report["saved"] == "   ")
                 self.assertEqual(second["href"], "http://%s:%d/e2e/spelling/saved" % (browser, port))
                 self.assertEqual(second["outcome"], {"resolved": False})
-                self.assertEqual(self.stored(), saved_text(saved))
+                self.assertEqual(self.stored(), settings_text(saved))
                 self.assertNotIn("refused a page call", run.log())
                 self.close(run)
 
@@ -70,10 +64,8 @@ class HostSpelling(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("host_spelling", ("Xvfb", "xdotool"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "host_spelling", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ The page plays small clips with their sound on a real click: H.264 video with
 AAC sound in MP4, VP8 with Opus in WebM, and the sound of each alone
 (tests/e2e/media/, made by make_clips.sh there). Each must reach its end, the
 pictures decoded.
-Uses the Xvfb, test server and program runner of e2e_test.py.
+Uses the Xvfb, test server and program runner of tests/support.
 
     media_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -14,15 +14,15 @@ import os
 import re
 import sys
 
-import e2e_test
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.probe_server import ProbeServer
 
 MEDIA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "media")
 TYPES = {".mp4": "video/mp4", ".webm": "video/webm", ".m4a": "audio/mp4"}
 
-options = None
 
-
-class MediaServer(e2e_test.ProbeServer):
+class MediaServer(ProbeServer):
     """The probe server, with the clips under /media/, parts of them too
     (Range), as media elements ask for them."""
 
@@ -66,14 +66,12 @@ class MediaServer(e2e_test.ProbeServer):
             pass  # the player had what it needed
 
 
-class Media(e2e_test.ProgramTestCase):
+class Media(ProgramTestCase):
     scratch_prefix = "corvane-media-"
 
     @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server.stop()
-        cls.server = MediaServer()
+    def make_server(cls):
+        return MediaServer()
 
     def test_mp4_and_webm_clips_and_their_sound_play_to_their_end(self):
         clips = [
@@ -103,10 +101,8 @@ class Media(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("media", ("Xvfb", "xdotool"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "media", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

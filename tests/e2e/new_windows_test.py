@@ -6,7 +6,7 @@ without the page functions; a target=_blank link off the server's host goes
 to the user's default browser (here a stub that records the address it was
 given), one on the server's host to a popup of ours; a page opening windows
 in a loop gets no more than POPUP_LIMIT of them. Uses the Xvfb, test server
-and program runner of e2e_test.py; every click is a real one from xdotool.
+and program runner of tests/support; every click is a real one from xdotool.
 
     new_windows_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -18,8 +18,11 @@ import subprocess
 import sys
 import urllib.parse
 
-import e2e_test
-from e2e_test import WAIT, request_close, wait_for
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.settings_text import settings_text
+from support.waiting import WAIT, wait_for
+from support.x_client import request_close
 
 # Mirrors popupLimit in shell/webkitgtk/new_window_rules.h.
 POPUP_LIMIT = 12
@@ -45,8 +48,6 @@ x-scheme-handler/http=corvane-test-browser.desktop
 x-scheme-handler/https=corvane-test-browser.desktop
 """
 
-options = None
-
 
 def write(path, text, mode=0o644):
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -55,7 +56,7 @@ def write(path, text, mode=0o644):
     os.chmod(path, mode)
 
 
-class NewWindows(e2e_test.ProgramTestCase):
+class NewWindows(ProgramTestCase):
     scratch_prefix = "corvane-new-windows-"
     forbid_criticals = True
 
@@ -63,7 +64,7 @@ class NewWindows(e2e_test.ProgramTestCase):
     def setUpClass(cls):
         super().setUpClass()
         # The program's HOME, XDG_DATA_HOME and XDG_CONFIG_HOME (see
-        # e2e_test.Corvane): the stub is the default browser there.
+        # support/linux_program.py): the stub is the default browser there.
         home = os.path.join(cls.scratch, "home")
         cls.browser_record = os.path.join(cls.scratch, "browser-addresses.txt")
         script = os.path.join(cls.scratch, "test-browser.sh")
@@ -145,7 +146,7 @@ class NewWindows(e2e_test.ProgramTestCase):
         self.assertEqual({name: provider["seen"][name] for name in (
             "save", "change", "marker", "webview", "invoke")},
             {name: "undefined" for name in ("save", "change", "marker", "webview", "invoke")})
-        self.assertEqual(self.stored(), e2e_test.settings_text(stored))
+        self.assertEqual(self.stored(), settings_text(stored))
 
         # window.close() took the popup away; the main window stays.
         wait_for(lambda: self.popups(run) == [], "the popup to close")
@@ -277,10 +278,8 @@ class NewWindows(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("new_windows", ("Xvfb", "xdotool", "xwininfo"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "new_windows", ("Xvfb", "xdotool", "xwininfo"))
 
 
 if __name__ == "__main__":

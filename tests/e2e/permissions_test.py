@@ -6,20 +6,18 @@ the clipboard and more from buttons the driver clicks; the program's dialog
 is answered with real keys. The program runs on a private session bus of
 its own with a fake notification service (org.freedesktop.Notifications)
 that records what the desktop would show. Uses the Xvfb, test server and
-program runner of e2e_test.py.
+program runner of tests/support.
 
     permissions_test.py --corvane build/linux/corvane [--screenshot FILE] [unittest args]
 """
 
-import json
-import os
-import subprocess
 import sys
-import threading
-import time
 
-import e2e_test
-from e2e_test import WAIT, die_with_parent, wait_for
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.notification_service import NotificationBus
+from support.waiting import wait_for
+from support.x_client import near, save_screen, screen_area
 
 NOTIFICATION_TITLE = "通知权限 / Notification permission"
 LOCATION_TITLE = "位置权限 / Location permission"
@@ -28,137 +26,6 @@ ANY_PERMISSION_TITLE = " permission"
 PAGE_HEADER = (0x15, 0x17, 0x1C)  # the colour of perm.html's header
 PERMISSION_DENIED = 1  # GeolocationPositionError codes
 POSITION_UNAVAILABLE = 2
-
-options = None
-
-NOTIFICATIONS_XML = """
-<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="GetServerInformation">
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-    </method>
-    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
-    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
-  </interface>
-</node>
-"""
-
-
-def serve_notifications(address):
-    """The fake service, run as a child on the bus at address: prints "ready",
-    then one JSON line per Notify call; "click N" on its input clicks
-    notification N as a desktop would."""
-    import json
-    from gi.repository import Gio, GLib
-
-    def on_call(connection, sender, path, interface, method, parameters, invocation):
-        if method == "Notify":
-            app, replaces, icon, summary, body, actions, hints, timeout = parameters.unpack()
-            on_call.count += 1
-            print(json.dumps({"number": on_call.count, "app": app, "icon": icon,
-                              "summary": summary, "body": body, "actions": actions,
-                              "hints": hints}), flush=True)
-            invocation.return_value(GLib.Variant("(u)", (on_call.count,)))
-        elif method == "GetCapabilities":
-            # A service that reads the body as markup, as GNOME Shell's does.
-            invocation.return_value(GLib.Variant("(as)", (["body", "body-markup", "actions"],)))
-        elif method == "GetServerInformation":
-            invocation.return_value(GLib.Variant("(ssss)", ("fake", "corvane-tests", "1", "1.2")))
-        else:
-            invocation.return_value(None)
-    on_call.count = 0
-
-    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
-    connection = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
-    interface = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML).interfaces[0]
-    connection.register_object("/org/freedesktop/Notifications", interface, on_call, None, None)
-    connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "RequestName",
-                         GLib.Variant("(su)", ("org.freedesktop.Notifications", 4)), None,
-                         Gio.DBusCallFlags.NONE, -1, None)
-    loop = GLib.MainLoop()
-
-    def on_command(channel, condition):
-        line = sys.stdin.readline()
-        if not line:
-            loop.quit()
-            return False
-        words = line.split()
-        if words[:1] == ["click"]:
-            connection.emit_signal(None, "/org/freedesktop/Notifications",
-                                   "org.freedesktop.Notifications", "ActionInvoked",
-                                   GLib.Variant("(us)", (int(words[1]), "default")))
-            connection.flush_sync(None)
-        return True
-
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                      GLib.IOCondition.IN | GLib.IOCondition.HUP, on_command)
-    print("ready", flush=True)
-    loop.run()
-
-
-class SessionBus:
-    """A private D-Bus session bus, and a fake desktop notification service on
-    it that records every Notify call."""
-
-    def __init__(self):
-        self.lock = threading.Condition()
-        self.notifications = []
-        self.service = None
-        self.daemon, self.address = e2e_test.start_session_bus()
-        self.service = subprocess.Popen(
-            [e2e_test.python_with_gi(), os.path.abspath(__file__), "--serve-notifications",
-             self.address],
-            stdout=subprocess.PIPE, stdin=subprocess.PIPE, start_new_session=True,
-            preexec_fn=die_with_parent, text=True)
-        if self.service.stdout.readline().strip() != "ready":
-            self.stop()
-            raise RuntimeError("the fake notification service did not start")
-        self.reader = threading.Thread(target=self.read_calls, daemon=True)
-        self.reader.start()
-
-    def read_calls(self):
-        for line in self.service.stdout:
-            with self.lock:
-                self.notifications.append(json.loads(line))
-                self.lock.notify_all()
-
-    def wait_notification(self, where):
-        deadline = time.monotonic() + WAIT
-        with self.lock:
-            while True:
-                for notification in self.notifications:
-                    if where(notification):
-                        return notification
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise AssertionError("no such notification; got %r" % self.notifications)
-                self.lock.wait(left)
-
-    def click(self, number):
-        self.service.stdin.write("click %d\n" % number)
-        self.service.stdin.flush()
-
-    def stop(self):
-        if self.service is not None and self.service.poll() is None:
-            self.service.stdin.close()
-        for process in (self.service, self.daemon):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                process.wait(WAIT)
-        if self.service is not None:
-            self.service.stdout.close()
 
 
 def dialogs(run, title):
@@ -178,12 +45,12 @@ def answer(run, dialog, key):
     wait_for(lambda: dialog not in dialogs(run, ANY_PERMISSION_TITLE), "the dialog to go")
 
 
-class Permissions(e2e_test.ProgramTestCase):
+class Permissions(ProgramTestCase):
     scratch_prefix = "corvane-permissions-"
 
     def setUp(self):
         super().setUp()
-        self.bus = SessionBus()
+        self.bus = NotificationBus()
 
     def tearDown(self):
         super().tearDown()
@@ -242,8 +109,8 @@ class Permissions(e2e_test.ProgramTestCase):
             with self.subTest(button):
                 clicked = self.click(run, page, button)
                 dialog = wait_dialog(run, title)
-                if button == "notify" and options.screenshot:
-                    leave_screenshot(self.xvfb.display, options.screenshot)
+                if button == "notify" and self.options.screenshot:
+                    leave_screenshot(self.xvfb.display, self.options.screenshot)
                 answer(run, dialog, key)
                 self.assertEqual(self.outcome(clicked), expected)
                 # Asked again: the same answer, and no dialog waited for it.
@@ -322,22 +189,15 @@ class Permissions(e2e_test.ProgramTestCase):
 def leave_screenshot(display, path):
     """A picture of the whole screen: the dialog over the window, once the
     page under it is drawn (its dark header)."""
-    wait_for(lambda: e2e_test.near(e2e_test.screen_area(display, 5, 5, 1, 1)[0][0],
+    wait_for(lambda: near(screen_area(display, 5, 5, 1, 1)[0][0],
                                    PAGE_HEADER, 2), "the page under the dialog")
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    subprocess.run(["import", "-display", display, "-window", "root", path], check=True,
-                   timeout=WAIT)
+    save_screen(display, path)
 
 
 def main():
-    global options
-    if sys.argv[1:2] == ["--serve-notifications"]:
-        serve_notifications(sys.argv[2])
-        return 0
-    parser = e2e_test.program_parser(__doc__)
+    parser = suite.program_parser(__doc__)
     parser.add_argument("--screenshot", help="where to leave a picture of the permission dialog")
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("permissions", ("Xvfb", "xdotool", "dbus-daemon"), rest)
+    return suite.main(parser, "permissions", ("Xvfb", "xdotool", "dbus-daemon"))
 
 
 if __name__ == "__main__":

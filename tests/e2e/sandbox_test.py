@@ -6,7 +6,7 @@ a view of the file system that leaves out the user's files. A page served by
 the test server tries to read a file outside the sandbox by every way a page
 has, and the driver checks from /proc that the web process cannot even see
 it. Without a working bubblewrap the program says so and ends. Uses the
-Xvfb, test server and program runner of e2e_test.py.
+Xvfb, test server and program runner of tests/support.
 
     sandbox_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -15,8 +15,9 @@ import os
 import stat
 import sys
 
-import e2e_test
-from e2e_test import WAIT, wait_for, web_processes
+from support import suite
+from support.linux_program import ProgramTestCase, web_processes
+from support.waiting import WAIT, wait_for
 
 SANDBOX_FAILED = "cannot start the web content sandbox: "
 
@@ -25,7 +26,7 @@ def namespace(pid, kind):
     return os.readlink("/proc/%d/ns/%s" % (pid, kind))
 
 
-class Sandbox(e2e_test.ProgramTestCase):
+class Sandbox(ProgramTestCase):
 
     def test_the_web_process_is_confined(self):
         # A file of the user's, outside anything the sandbox lets in.
@@ -70,7 +71,7 @@ class Sandbox(e2e_test.ProgramTestCase):
              "bwrap cannot make the sandbox: bwrap: No permissions to create new namespace"),
             ("bwrap is missing", not_there, "/usr/bin/bwrap is missing"),
         ]
-        program = e2e_test.options.corvane
+        program = self.options.corvane
         for label, stand_in, said in cases:
             with self.subTest(label):
                 # The program runs in a mount namespace of its own in which the
@@ -81,11 +82,7 @@ class Sandbox(e2e_test.ProgramTestCase):
                                "'mount --bind \"$0\" /usr/bin/bwrap && exec \"$1\"' '%s' '%s'\n"
                                % (stand_in, program))
                 os.chmod(wrapper, stat.S_IRWXU)
-                e2e_test.options.corvane = wrapper
-                try:
-                    run = self.start()  # the message box is the window found
-                finally:
-                    e2e_test.options.corvane = program
+                run = self.start(program=wrapper)  # the message box is the window found
                 self.assertEqual(web_processes(run.process.pid), [])
                 run.xdotool("windowfocus", "--sync", str(run.window))
                 run.xdotool("key", "Return")  # its OK button
@@ -96,9 +93,8 @@ class Sandbox(e2e_test.ProgramTestCase):
 
 
 def main():
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("e2e_sandbox", ("Xvfb", "xdotool", "unshare"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "e2e_sandbox", ("Xvfb", "xdotool", "unshare"))
 
 
 if __name__ == "__main__":

@@ -15,23 +15,11 @@ import re
 import subprocess
 import sys
 
-import e2e_test
-from e2e_test import WAIT, wait_for
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.waiting import WAIT, wait_for
 
-options = None
 WIDTH, HEIGHT = 1920, 1080
-
-
-class LargeXvfb(e2e_test.Xvfb):
-    """An Xvfb of 1920 x 1080: the fixture's, sized at construction."""
-
-    def __init__(self):
-        saved = e2e_test.SCREEN_WIDTH, e2e_test.SCREEN_HEIGHT
-        e2e_test.SCREEN_WIDTH, e2e_test.SCREEN_HEIGHT = WIDTH, HEIGHT
-        try:
-            super().__init__()
-        finally:
-            e2e_test.SCREEN_WIDTH, e2e_test.SCREEN_HEIGHT = saved
 
 
 def x_tool(display, *args):
@@ -57,14 +45,9 @@ def size_hints(display, window):
     return found
 
 
-class ScreenFit(e2e_test.ProgramTestCase):
+class ScreenFit(ProgramTestCase):
     scratch_prefix = "corvane-fit-"
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.xvfb.stop()
-        cls.xvfb = LargeXvfb()
+    screen = (WIDTH, HEIGHT)
 
     def start_at_scale(self, scale):
         self.store(self.server.same + "/e2e/probe/fit")
@@ -118,10 +101,8 @@ class ScreenFit(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("screen fit", ("Xvfb", "xdotool", "xwininfo", "xprop"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "screen fit", ("Xvfb", "xdotool", "xwininfo", "xprop"))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ server redirects the main window to a page of another host, which rewrites
 its own document so that it reports about:blank, and then asks to store its
 own address, through the page functions or the raw channels. The settings
 file must stay as it was and the attacker's page must never load. Uses the
-Xvfb, test server and program runner of e2e_test.py.
+Xvfb, test server and program runner of tests/support.
 
     trust_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -13,13 +13,11 @@ import socket
 import sys
 import urllib.parse
 
-import e2e_test
-from e2e_test import NOT_ALLOWED
-
-options = None
+from support import suite
+from support.linux_program import NOT_ALLOWED, ProgramTestCase
 
 
-class Takeover(e2e_test.ProgramTestCase):
+class Takeover(ProgramTestCase):
     scratch_prefix = "corvane-trust-"
 
     def attack(self, technique, click=False):
@@ -67,10 +65,8 @@ class Takeover(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("trust", ("Xvfb", "xdotool"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "trust", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

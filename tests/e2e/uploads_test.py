@@ -5,7 +5,7 @@ A page's file field opens the file chooser over the window; the driver types
 the file's path into it at once, as a user who knows where the file is
 does, with real keys from xdotool, and the page reports the name and text of
 the file it got. Uses the Xvfb, test server and program runner of
-e2e_test.py.
+tests/support.
 
     uploads_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -13,16 +13,16 @@ e2e_test.py.
 import os
 import sys
 
-import e2e_test
-from e2e_test import wait_for
+from support import suite
+from support.linux_program import ProgramTestCase
+from support.waiting import wait_for
 
-options = None
 
 # The field of pages/upload.html, by where its middle is on the screen.
 FIELD = (224, 54)
 
 
-class Uploads(e2e_test.ProgramTestCase):
+class Uploads(ProgramTestCase):
     scratch_prefix = "corvane-uploads-"
     forbid_criticals = True
 
@@ -74,10 +74,8 @@ class Uploads(e2e_test.ProgramTestCase):
 
 
 def main():
-    global options
-    parser = e2e_test.program_parser(__doc__)
-    options, rest = e2e_test.program_options(parser)
-    return e2e_test.run_suite("uploads", ("Xvfb", "xdotool"), rest)
+    parser = suite.program_parser(__doc__)
+    return suite.main(parser, "uploads", ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

@@ -19,18 +19,18 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import wine_test  # noqa: E402  (its Wine session and CMake cache reader)
-
-ARGS = None
-SESSION = None
+from support import suite
+from support.cmake_cache import cache_value
+from support.settings_text import read_settings
+from support.suite import Case
+from support.waiting import wait_for
+from support.webview2_double import DOUBLE_FAULTS, double_records, double_run
+from support.wine_installer import InstallerSession, shell_link
+from support.wine_session import started, windows_path
 
 UNINSTALL_KEY = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane"
 EXIT_PROGRAM_RUNNING = 32  # ERROR_SHARING_VIOLATION
@@ -52,168 +52,39 @@ SERVER_REJECTED_TEXT = ("/SERVER 给出的服务器地址格式不正确。未�
                         "Nothing was installed or changed.")
 
 
-class InstallerSession(wine_test.WineSession):
-    """The shared Wine session, with a home folder inside the run's folder."""
-
-    def start(self):
-        home = os.path.join(self.folder, "home")
-        os.makedirs(home)
-        saved = dict(os.environ)
-        os.environ["HOME"] = home
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DESKTOP_DIR"):
-            os.environ.pop(name, None)
-        try:
-            super().start()
-        finally:
-            os.environ.clear()
-            os.environ.update(saved)
-        # No menu entries for the shortcuts in the home folder either.
-        self.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
-        self.env["HOME"] = home
-        self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
-        users = [name for name in os.listdir(os.path.join(self.drive_c, "users"))
-                 if name != "Public"]
-        assert len(users) == 1, users
-        self.user = users[0]
-        profile = os.path.join(self.drive_c, "users", self.user)
-        self.local_appdata = os.path.join(profile, "AppData", "Local")
-        self.appdata = os.path.join(profile, "AppData", "Roaming")
-        self.start_menu = os.path.join(self.appdata, "Microsoft", "Windows", "Start Menu",
-                                       "Programs")
-        self.desktop = os.path.join(profile, "Desktop")
-        # Where the installer unpacks its helper.
-        temp = self.wine("cmd", "/c", "echo %TEMP%", timeout=60).stdout.decode().strip()
-        self.temp = self.unix(temp)
-
-    def windows(self, path):
-        """C:\\... for a path inside drive_c."""
-        relative = os.path.relpath(path, self.drive_c)
-        assert not relative.startswith(".."), path
-        return "C:\\" + relative.replace("/", "\\")
-
-    def unix(self, path):
-        assert path[:3].upper() == "C:\\", path
-        return os.path.join(self.drive_c, *path[3:].split("\\"))
-
-    def wine(self, *command, timeout=120):
-        return subprocess.run(["wine", *command], env=self.env, capture_output=True,
-                              timeout=timeout)
-
-    def registry_values(self, key):
-        """{name: (type, data)} of one key, None when it does not exist.
-        Exported, since reg query prints in the console's code page."""
-        exported = os.path.join(self.folder, "exported.reg")
-        if os.path.exists(exported):
-            os.remove(exported)
-        # A key that is not there is the one failure that means None; any
-        # other (seen once while another Wine suite ran beside this one)
-        # is asked again, then reported with what reg said.
-        for _ in range(3):
-            run = self.wine("reg", "export", key, wine_test.windows_path(exported), "/y",
-                            timeout=60)
-            said = (run.stdout + run.stderr).decode("utf-8", "replace")
-            if run.returncode == 0 or "Unable to find the specified registry key" in said:
-                break
-        if run.returncode != 0:
-            if "Unable to find the specified registry key" in said:
-                return None
-            raise AssertionError(f"reg export {key}: status {run.returncode}: {said}")
-        with open(exported, encoding="utf-16") as f:
-            lines = f.read().splitlines()
-        values = {}
-        for line in lines:
-            text = re.fullmatch(r'"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"', line)
-            number = re.fullmatch(r'"((?:[^"\\]|\\.)*)"=dword:([0-9a-f]{8})', line)
-            if text:
-                values[unescape(text.group(1))] = ("REG_SZ", unescape(text.group(2)))
-            elif number:
-                values[unescape(number.group(1))] = ("REG_DWORD", int(number.group(2), 16))
-            elif line.startswith('"'):
-                raise AssertionError(f"a value of another type: {line}")
-        return values
-
-
-def unescape(text):
-    return re.sub(r"\\(.)", r"\1", text)
-
-
-# ------------------------------------------------------------------ shell links
-
-
-def shell_link(path):
-    """The target and working folder of a .lnk file (MS-SHLLINK): the local
-    base path of its LinkInfo and its WORKING_DIR string."""
-    with open(path, "rb") as f:
-        data = f.read()
-    header_size, = struct.unpack_from("<I", data, 0)
-    assert header_size == 0x4C, "not a shell link"
-    flags, = struct.unpack_from("<I", data, 0x14)
-    has_id_list, has_link_info, is_unicode = flags & 1, flags & 2, flags & 0x80
-    offset = 0x4C
-    if has_id_list:
-        id_list_size, = struct.unpack_from("<H", data, offset)
-        offset += 2 + id_list_size
-    target = None
-    if has_link_info:
-        info = offset
-        size, info_header, info_flags, _, base_offset = struct.unpack_from("<5I", data, info)
-        if info_flags & 1:  # VolumeIDAndLocalBasePath
-            if info_header >= 0x24:
-                unicode_offset, = struct.unpack_from("<I", data, info + 0x1C)
-                end = data.index(b"\0\0", info + unicode_offset)
-                end += (end - info - unicode_offset) % 2
-                target = data[info + unicode_offset:end].decode("utf-16-le")
-            else:
-                end = data.index(b"\0", info + base_offset)
-                target = data[info + base_offset:end].decode("latin-1")
-        offset += size
-    strings = {}
-    for bit, name in ((4, "name"), (8, "relative path"), (0x10, "working folder"),
-                      (0x20, "arguments"), (0x40, "icon")):
-        if flags & bit:
-            count, = struct.unpack_from("<H", data, offset)
-            width = 2 if is_unicode else 1
-            text = data[offset + 2:offset + 2 + count * width]
-            # Wine counts the terminating zero as well; Windows does not.
-            strings[name] = text.decode("utf-16-le" if is_unicode else "latin-1").rstrip("\0")
-            offset += 2 + count * width
-    return target, strings.get("working folder"), strings.get("arguments", "")
-
-
 # ------------------------------------------------------------------ the cases
 
 
-class InstallerUnderWineTest(unittest.TestCase):
+class InstallerUnderWineTest(Case):
     @classmethod
     def setUpClass(cls):
-        cls.exe = os.path.join(ARGS.build, "Corvane.exe")
-        version = wine_test.cache_value(ARGS.build, "CMAKE_PROJECT_VERSION")
+        cls.exe = os.path.join(cls.options.build, "Corvane.exe")
+        version = cache_value(cls.options.build, "CMAKE_PROJECT_VERSION")
         cls.version = ".".join(version.split(".")[:3])
-        cls.installer = os.path.join(ARGS.build, f"Corvane-{cls.version}-setup.exe")
-        cls.probe = os.path.join(ARGS.build, "tests", "wine", "probe.exe")
-        cls.wizard_probe = os.path.join(ARGS.build, "tests", "wine", "installer_probe.exe")
-        cls.writer = os.path.join(ARGS.build, "tests", "wine", "platform_check.exe")
+        cls.installer = os.path.join(cls.options.build, f"Corvane-{cls.version}-setup.exe")
+        cls.probe = os.path.join(cls.options.build, "tests", "wine", "probe.exe")
+        cls.wizard_probe = os.path.join(cls.options.build, "tests", "wine", "installer_probe.exe")
+        cls.writer = os.path.join(cls.options.build, "tests", "wine", "platform_check.exe")
         for path in (cls.exe, cls.installer, cls.probe, cls.wizard_probe, cls.writer):
             if not os.path.isfile(path):
                 raise AssertionError(f"{path} is missing: run `make build-windows`")
         with open(cls.exe, "rb") as f:
             cls.program = f.read()
-        download_url = wine_test.cache_value(ARGS.build, "CORVANE_WEBVIEW2_DOWNLOAD_URL")
+        download_url = cache_value(cls.options.build, "CORVANE_WEBVIEW2_DOWNLOAD_URL")
         cls.missing_runtime_text = ("需要 Microsoft Edge WebView2 运行时。\n"
                                     f"请从 {download_url} 下载安装后再打开。\n"
                                     "\n"
                                     "Microsoft Edge WebView2 Runtime is required.")
-        global SESSION
-        SESSION = wine_test.started(InstallerSession())
-        cls.folder = os.path.join(SESSION.local_appdata, "Programs", "Corvane")
-        cls.data_folder = os.path.join(SESSION.appdata, "CorvaneApp")
-        cls.start_menu_link = os.path.join(SESSION.start_menu, "Corvane.lnk")
-        cls.desktop_link = os.path.join(SESSION.desktop, "Corvane.lnk")
-        cls.other_folder = os.path.join(SESSION.drive_c, "Corvane é folder")
+        cls.session = started(InstallerSession())
+        cls.folder = os.path.join(cls.session.local_appdata, "Programs", "Corvane")
+        cls.data_folder = os.path.join(cls.session.appdata, "CorvaneApp")
+        cls.start_menu_link = os.path.join(cls.session.start_menu, "Corvane.lnk")
+        cls.desktop_link = os.path.join(cls.session.desktop, "Corvane.lnk")
+        cls.other_folder = os.path.join(cls.session.drive_c, "Corvane é folder")
 
     @classmethod
     def tearDownClass(cls):
-        SESSION.stop()
+        cls.session.stop()
 
     def setUp(self):
         """No installation, no shortcut, no uninstall entry, no data folder."""
@@ -222,8 +93,8 @@ class InstallerUnderWineTest(unittest.TestCase):
         for link in (self.start_menu_link, self.desktop_link):
             if os.path.lexists(link):
                 os.remove(link)
-        SESSION.wine("reg", "delete", UNINSTALL_KEY, "/f", timeout=60)
-        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+        self.session.wine("reg", "delete", UNINSTALL_KEY, "/f", timeout=60)
+        self.assertIsNone(self.session.registry_values(UNINSTALL_KEY))
 
     # -------------------------------------------------------------- steps
 
@@ -231,7 +102,7 @@ class InstallerUnderWineTest(unittest.TestCase):
         """A silent install; the options join the command line as they are.
         /D= takes the rest of it, unquoted even with spaces; wine would quote
         an argument with spaces, and cmd would read &, % and ^ itself."""
-        line = " ".join([wine_test.windows_path(self.installer), "/S", *options])
+        line = " ".join([windows_path(self.installer), "/S", *options])
         reports = self.wizard(line, [], timeout_ms=120000)
         self.assertEqual(self.step(reports, "exit").get("code"), expect, f"installer {options}")
 
@@ -243,7 +114,7 @@ class InstallerUnderWineTest(unittest.TestCase):
             f.write("{}")
 
     def settings_file(self):
-        return wine_test.settings_file_in(self.data_folder)
+        return read_settings(self.data_folder)
 
     def settings_bytes(self):
         """config.json as it is on disk; None when there is none."""
@@ -255,10 +126,10 @@ class InstallerUnderWineTest(unittest.TestCase):
 
     def written_by_corvane(self, address):
         """The bytes Corvane's own settings writer saves for the address."""
-        appdata = tempfile.mkdtemp(prefix="writer-", dir=SESSION.folder)
+        appdata = tempfile.mkdtemp(prefix="writer-", dir=self.session.folder)
         run = subprocess.run(["wine", self.writer, "saves", "1", address],
-                             env=dict(SESSION.env,
-                                      CORVANE_CHECK_APPDATA=wine_test.windows_path(appdata)),
+                             env=dict(self.session.env,
+                                      CORVANE_CHECK_APPDATA=windows_path(appdata)),
                              capture_output=True, timeout=120)
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(os.path.join(appdata, "CorvaneApp", "config.json"), "rb") as f:
@@ -266,8 +137,8 @@ class InstallerUnderWineTest(unittest.TestCase):
 
     def assertHelperGone(self):
         """The helper ran from the installer's temporary folder, removed at its end."""
-        self.assertTrue(os.path.isdir(SESSION.temp), SESSION.temp)
-        left = [os.path.join(folder, name) for folder, _, names in os.walk(SESSION.temp)
+        self.assertTrue(os.path.isdir(self.session.temp), self.session.temp)
+        left = [os.path.join(folder, name) for folder, _, names in os.walk(self.session.temp)
                 for name in names if name.lower() == "server_preset.exe"]
         self.assertEqual(left, [])
 
@@ -275,35 +146,32 @@ class InstallerUnderWineTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.folder))
         self.assertFalse(os.path.lexists(self.start_menu_link))
         self.assertFalse(os.path.lexists(self.desktop_link))
-        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+        self.assertIsNone(self.session.registry_values(UNINSTALL_KEY))
 
     def uninstall(self, *options, folder=None):
         """Runs the entry's quiet uninstall command and waits for its end:
         the uninstaller runs on from a copy of itself and removes its own
         file last but for the folder."""
         folder = folder or self.folder
-        values = SESSION.registry_values(UNINSTALL_KEY)
+        values = self.session.registry_values(UNINSTALL_KEY)
         self.assertIsNotNone(values, "no uninstall entry")
         kind, command = values["QuietUninstallString"]
         match = re.fullmatch(r'"([^"]+)" (/S)', command)
         self.assertIsNotNone(match, command)
-        run = SESSION.wine(SESSION.unix(match.group(1)), match.group(2), *options)
+        run = self.session.wine(self.session.unix(match.group(1)), match.group(2), *options)
         self.assertEqual(run.returncode, 0)
         uninstaller = os.path.join(folder, "Uninstall.exe")
-        deadline = time.monotonic() + 60
-        while os.path.exists(uninstaller) and time.monotonic() < deadline:
-            time.sleep(0.1)
-        self.assertFalse(os.path.exists(uninstaller), "the uninstaller did not finish")
+        wait_for(lambda: not os.path.exists(uninstaller), "the uninstaller to finish", timeout=60)
 
     def running(self, exe):
         """Starts exe (it shows the missing-runtime box and waits there);
         returns the probe, its first report and the file that lets it go."""
-        release = tempfile.mktemp(prefix="release-", dir=SESSION.folder)
+        release = tempfile.mktemp(prefix="release-", dir=self.session.folder)
         probe = subprocess.Popen(
-            ["wine", self.probe, "--exe", SESSION.windows(exe) if exe.startswith(SESSION.drive_c)
-             else wine_test.windows_path(exe), "--timeout", "60000",
-             "messagebox", "waitfile", wine_test.windows_path(release), "ok"],
-            env=SESSION.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            ["wine", self.probe, "--exe", self.session.windows(exe) if exe.startswith(self.session.drive_c)
+             else windows_path(exe), "--timeout", "60000",
+             "messagebox", "waitfile", windows_path(release), "ok"],
+            env=self.session.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         box = probe.stdout.readline()
         return probe, box, release
 
@@ -319,7 +187,7 @@ class InstallerUnderWineTest(unittest.TestCase):
         Returns the steps' reports."""
         probe = subprocess.Popen(["wine", self.wizard_probe, "--run", command_line,
                                   "--timeout", str(timeout_ms), *steps],
-                                 env=SESSION.env, stdout=subprocess.PIPE,
+                                 env=self.session.env, stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
         lines = []
         try:
@@ -346,15 +214,15 @@ class InstallerUnderWineTest(unittest.TestCase):
 
     def register_runtime(self, root, client, version, with_dll=True):
         """A runtime folder as Edge Update records it, the test double in it."""
-        folder = os.path.join(tempfile.mkdtemp(prefix="runtime-", dir=SESSION.folder), version)
+        folder = os.path.join(tempfile.mkdtemp(prefix="runtime-", dir=self.session.folder), version)
         os.makedirs(os.path.join(folder, "EBWebView", "x64"))
         if with_dll:
-            shutil.copy(os.path.join(ARGS.build, "tests", "wine", "webview2_double.dll"),
+            shutil.copy(os.path.join(self.options.build, "tests", "wine", "webview2_double.dll"),
                         os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
         key = ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node" if root == "machine"
                else "HKEY_CURRENT_USER\\Software") + "\\Microsoft\\EdgeUpdate\\ClientState\\" + client
-        SESSION.import_registry(f"[{key}]\r\n\"EBWebView\"={json.dumps(wine_test.windows_path(folder))}\r\n\r\n")
-        self.addCleanup(SESSION.import_registry, f"[-{key}]\r\n\r\n")
+        self.session.import_registry(f"[{key}]\r\n\"EBWebView\"={json.dumps(windows_path(folder))}\r\n\r\n")
+        self.addCleanup(self.session.import_registry, f"[-{key}]\r\n\r\n")
 
     # -------------------------------------------------------------- install
 
@@ -366,16 +234,16 @@ class InstallerUnderWineTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.folder)), ["Corvane.exe", "Uninstall.exe"])
 
         target, working_folder, arguments = shell_link(self.start_menu_link)
-        self.assertEqual(target, SESSION.windows(exe))
-        self.assertEqual(working_folder, SESSION.windows(self.folder))
+        self.assertEqual(target, self.session.windows(exe))
+        self.assertEqual(working_folder, self.session.windows(self.folder))
         self.assertEqual(arguments, "")
         self.assertFalse(os.path.lexists(self.desktop_link), "a desktop shortcut only when asked")
         self.assertFalse(os.path.exists(self.data_folder), "settings only with /SERVER=")
 
-        folder = SESSION.windows(self.folder)
+        folder = self.session.windows(self.folder)
         size = sum(os.path.getsize(os.path.join(self.folder, name))
                    for name in os.listdir(self.folder))
-        self.assertEqual(SESSION.registry_values(UNINSTALL_KEY), {
+        self.assertEqual(self.session.registry_values(UNINSTALL_KEY), {
             "DisplayName": ("REG_SZ", "Corvane"),
             "DisplayVersion": ("REG_SZ", self.version),
             "Publisher": ("REG_SZ", "Corvane"),
@@ -392,22 +260,22 @@ class InstallerUnderWineTest(unittest.TestCase):
         cases = [
             # (options, installation folder, desktop shortcut)
             (["/DESKTOPSHORTCUT"], self.folder, True),
-            (["/D=" + SESSION.windows(self.other_folder)], self.other_folder, False),
+            (["/D=" + self.session.windows(self.other_folder)], self.other_folder, False),
         ]
         for options, folder, desktop in cases:
             with self.subTest(options=options):
                 self.setUp()
                 self.install(*options)
-                exe = SESSION.windows(os.path.join(folder, "Corvane.exe"))
+                exe = self.session.windows(os.path.join(folder, "Corvane.exe"))
                 self.assertTrue(os.path.isfile(os.path.join(folder, "Corvane.exe")))
                 self.assertEqual(shell_link(self.start_menu_link)[0], exe)
                 if desktop:
                     self.assertEqual(shell_link(self.desktop_link)[:2],
-                                     (exe, SESSION.windows(folder)))
+                                     (exe, self.session.windows(folder)))
                 else:
                     self.assertFalse(os.path.lexists(self.desktop_link))
-                values = SESSION.registry_values(UNINSTALL_KEY)
-                self.assertEqual(values["InstallLocation"], ("REG_SZ", SESSION.windows(folder)))
+                values = self.session.registry_values(UNINSTALL_KEY)
+                self.assertEqual(values["InstallLocation"], ("REG_SZ", self.session.windows(folder)))
                 self.uninstall(folder=folder)
                 self.assertFalse(os.path.exists(folder))
                 self.assertFalse(os.path.lexists(self.desktop_link))
@@ -429,18 +297,18 @@ class InstallerUnderWineTest(unittest.TestCase):
         # What an older version left: another program and its version.
         with open(os.path.join(self.folder, "Corvane.exe"), "wb") as f:
             f.write(b"MZ older Corvane")
-        SESSION.wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "1.0.0", "/f")
+        self.session.wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "1.0.0", "/f")
         self.install()
         with open(os.path.join(self.folder, "Corvane.exe"), "rb") as f:
             self.assertEqual(f.read(), self.program)
-        self.assertEqual(SESSION.registry_values(UNINSTALL_KEY)["DisplayVersion"],
+        self.assertEqual(self.session.registry_values(UNINSTALL_KEY)["DisplayVersion"],
                          ("REG_SZ", self.version))
         self.assertEqual(self.settings_file(), SETTINGS)
         self.assertTrue(os.path.exists(os.path.join(self.data_folder, "webview", "Local State")))
         self.assertEqual(sorted(os.listdir(self.folder)), ["Corvane.exe", "Uninstall.exe"])
 
     def test_an_installation_goes_where_the_earlier_one_is(self):
-        self.install("/D=" + SESSION.windows(self.other_folder))
+        self.install("/D=" + self.session.windows(self.other_folder))
         self.install()
         self.assertTrue(os.path.isfile(os.path.join(self.other_folder, "Corvane.exe")))
         self.assertFalse(os.path.exists(self.folder))
@@ -465,7 +333,7 @@ class InstallerUnderWineTest(unittest.TestCase):
                 # Nothing stands in for Corvane.exe's first start at the end.
                 untick = ["click", "Run Corvane"] if found else []
                 reports = self.wizard(
-                    wine_test.windows_path(self.installer),
+                    windows_path(self.installer),
                     THROUGH_THE_INSTALL + notice + ["wait", "Completing", "texts"] + untick +
                     ["click", "Finish"])
                 self.assertEqual(self.step(reports, "exit")["code"], 0, reports)
@@ -488,7 +356,7 @@ class InstallerUnderWineTest(unittest.TestCase):
         os.utime(exe, (946684800, 946684800))  # 2000-01-01: the earlier copy
         probe, box, release = self.running(exe)
         self.assertIn('"found":true', box)
-        closed = tempfile.mktemp(prefix="closed-", dir=SESSION.folder)
+        closed = tempfile.mktemp(prefix="closed-", dir=self.session.folder)
 
         def close_corvane():
             self.assertIn('"step":"exit","timedOut":false,"code":0',
@@ -498,9 +366,9 @@ class InstallerUnderWineTest(unittest.TestCase):
 
         try:
             reports = self.wizard(
-                wine_test.windows_path(self.installer),
+                windows_path(self.installer),
                 ["click", "Next >", "click", "Install", "messagebox",
-                 "waitfile", wine_test.windows_path(closed), "answer", "Retry"] +
+                 "waitfile", windows_path(closed), "answer", "Retry"] +
                 RUNTIME_NOTICE + ["wait", "Completing", "click", "Finish"],
                 until="messagebox", then=close_corvane)
         finally:
@@ -520,7 +388,7 @@ class InstallerUnderWineTest(unittest.TestCase):
                 self.setUp()
                 self.install()
                 self.store_settings()
-                folder = SESSION.windows(self.folder)
+                folder = self.session.windows(self.folder)
                 reports = self.wizard(
                     f'"{folder}\\Uninstall.exe" _?={folder}',
                     ["wait", "Also remove my settings", "texts"] +
@@ -533,7 +401,7 @@ class InstallerUnderWineTest(unittest.TestCase):
                 # In place (_?=), the uninstaller cannot remove its own file.
                 self.assertEqual(os.listdir(self.folder), ["Uninstall.exe"])
                 self.assertFalse(os.path.lexists(self.start_menu_link))
-                self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+                self.assertIsNone(self.session.registry_values(UNINSTALL_KEY))
                 self.assertEqual(self.settings_file(), None if tick else SETTINGS)
                 self.assertEqual(os.path.exists(self.data_folder), not tick)
 
@@ -551,7 +419,7 @@ class InstallerUnderWineTest(unittest.TestCase):
             (['/SERVER=http://a\\"b/$INSTDIR$\\n&x"y z"\\'],
              'http://a"b/$INSTDIR$\\n&xy z\\', self.folder),
             (["/DESKTOPSHORTCUT", "/SERVER=192.0.2.9:8000",
-              "/D=" + SESSION.windows(self.other_folder)], "https://192.0.2.9:8000",
+              "/D=" + self.session.windows(self.other_folder)], "https://192.0.2.9:8000",
              self.other_folder),
         ]
         for options, address, folder in cases:
@@ -568,15 +436,15 @@ class InstallerUnderWineTest(unittest.TestCase):
     def test_the_installed_program_opens_the_preset_address(self):
         self.register_runtime("user", STABLE_CLIENT, "120.0.2210.91")
         self.install("/SERVER=ERP.example.com:8443/app/")
-        folder = tempfile.mkdtemp(prefix="run-", dir=SESSION.folder)
-        variables, log, ready = wine_test.double_run(folder, ["close"])
+        folder = tempfile.mkdtemp(prefix="run-", dir=self.session.folder)
+        variables, log, ready = double_run(folder, ["close"])
         run = subprocess.run(
-            ["wine", self.probe, "--exe", SESSION.windows(os.path.join(self.folder, "Corvane.exe")),
-             "--timeout", "60000", "waitfile", wine_test.windows_path(ready)],
-            env=dict(SESSION.env, **variables), capture_output=True, text=True, timeout=120)
+            ["wine", self.probe, "--exe", self.session.windows(os.path.join(self.folder, "Corvane.exe")),
+             "--timeout", "60000", "waitfile", windows_path(ready)],
+            env=dict(self.session.env, **variables), capture_output=True, text=True, timeout=120)
         self.assertIn('"step":"exit","timedOut":false,"code":0', run.stdout)
-        records = wine_test.double_records(log)
-        self.assertEqual([r for r in records if r[0] in wine_test.DOUBLE_FAULTS], [])
+        records = double_records(log)
+        self.assertEqual([r for r in records if r[0] in DOUBLE_FAULTS], [])
         pages = [r for r in records if r[0] in ("Navigate", "NavigateToString")]
         self.assertEqual(pages[0][:2], ["Navigate", "https://ERP.example.com:8443/app"], records)
 
@@ -631,7 +499,7 @@ class InstallerUnderWineTest(unittest.TestCase):
 
     def test_server_given_to_the_install_with_pages(self):
         accepted = self.wizard(
-            wine_test.windows_path(self.installer) + " /SERVER=ERP.example.com:8443/app/",
+            windows_path(self.installer) + " /SERVER=ERP.example.com:8443/app/",
             THROUGH_THE_INSTALL + RUNTIME_NOTICE + ["wait", "Completing", "click", "Finish"])
         self.assertEqual(self.step(accepted, "exit")["code"], 0, accepted)
         self.assertEqual(self.settings_bytes(),
@@ -640,7 +508,7 @@ class InstallerUnderWineTest(unittest.TestCase):
         self.setUp()
         # Refused before the first page: the message box is the only window.
         refused = self.wizard(
-            wine_test.windows_path(self.installer) + ' /SERVER="ERP example.com"',
+            windows_path(self.installer) + ' /SERVER="ERP example.com"',
             ["wait", "Nothing was installed", "texts", "answer", "OK"])
         self.assertCountEqual(self.step(refused, "texts")["texts"],
                               [{"text": SERVER_REJECTED_TEXT}, {"text": "OK"}])
@@ -658,7 +526,7 @@ class InstallerUnderWineTest(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.dirname(self.folder)), "Programs stays")
         self.assertFalse(os.path.lexists(self.start_menu_link))
         self.assertFalse(os.path.lexists(self.desktop_link))
-        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+        self.assertIsNone(self.session.registry_values(UNINSTALL_KEY))
         self.assertEqual(self.settings_file(), SETTINGS)
         self.assertTrue(os.path.exists(os.path.join(self.data_folder, "webview", "Local State")))
 
@@ -668,18 +536,18 @@ class InstallerUnderWineTest(unittest.TestCase):
         self.uninstall("/REMOVESETTINGS")
         self.assertFalse(os.path.exists(self.folder))
         self.assertFalse(os.path.exists(self.data_folder))
-        self.assertTrue(os.path.isdir(SESSION.appdata))
-        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+        self.assertTrue(os.path.isdir(self.session.appdata))
+        self.assertIsNone(self.session.registry_values(UNINSTALL_KEY))
 
     def test_uninstall_leaves_other_files_in_a_chosen_folder(self):
         os.makedirs(self.other_folder)
         keep = os.path.join(self.other_folder, "notes.txt")
         with open(keep, "w") as f:
             f.write("mine")
-        self.install("/D=" + SESSION.windows(self.other_folder))
+        self.install("/D=" + self.session.windows(self.other_folder))
         self.uninstall(folder=self.other_folder)
         self.assertEqual(os.listdir(self.other_folder), ["notes.txt"])
-        self.assertIsNone(SESSION.registry_values(UNINSTALL_KEY))
+        self.assertIsNone(self.session.registry_values(UNINSTALL_KEY))
 
     # -------------------------------------------------------------- running program
 
@@ -695,11 +563,11 @@ class InstallerUnderWineTest(unittest.TestCase):
             self.install(expect=EXIT_PROGRAM_RUNNING)
             self.assertEqual(os.path.getmtime(exe), mtime, "the running program stays")
             # In place (_?=), so the exit code is the uninstaller's own.
-            run = SESSION.wine(uninstaller, "/S", "_?=" + SESSION.windows(self.folder))
+            run = self.session.wine(uninstaller, "/S", "_?=" + self.session.windows(self.folder))
             self.assertEqual(run.returncode, EXIT_PROGRAM_RUNNING)
             self.assertEqual(sorted(os.listdir(self.folder)), ["Corvane.exe", "Uninstall.exe"])
             self.assertTrue(os.path.lexists(self.start_menu_link))
-            self.assertIsNotNone(SESSION.registry_values(UNINSTALL_KEY))
+            self.assertIsNotNone(self.session.registry_values(UNINSTALL_KEY))
         finally:
             output = self.stop_running(probe, release)
         self.assertIn('"step":"exit","timedOut":false,"code":0', output)
@@ -712,7 +580,7 @@ class InstallerUnderWineTest(unittest.TestCase):
 
     def test_a_corvane_running_from_elsewhere_does_not_stop_the_install(self):
         self.install()
-        elsewhere = tempfile.mkdtemp(prefix="portable-", dir=SESSION.folder)
+        elsewhere = tempfile.mkdtemp(prefix="portable-", dir=self.session.folder)
         shutil.copy(self.exe, elsewhere)
         probe, box, release = self.running(os.path.join(elsewhere, "Corvane.exe"))
         try:
@@ -723,10 +591,8 @@ class InstallerUnderWineTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    ARGS, rest = wine_test.suite_arguments()
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    return suite.main(suite.wine_parser(__doc__), "wine_installer")
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -16,39 +16,37 @@ import os
 import subprocess
 import sys
 import tempfile
-import unittest
 
-import wine_test
-from wine_test import WineSession, settings_text, started, windows_path
+from support import suite
+from support.settings_text import settings_text
+from support.suite import Case
+from support.wine_session import WineSession, started, windows_path
 
 FILE_ATTRIBUTE_READONLY = 0x01
 FILE_ATTRIBUTE_HIDDEN = 0x02
 FILE_ATTRIBUTE_SYSTEM = 0x04
 FILE_ATTRIBUTE_ARCHIVE = 0x20
 
-SESSION = None
 
-
-class PlatformUnderWineTest(unittest.TestCase):
+class PlatformUnderWineTest(Case):
     @classmethod
     def setUpClass(cls):
-        cls.program = os.path.join(wine_test.ARGS.build, "tests", "wine", "platform_check.exe")
+        cls.program = os.path.join(cls.options.build, "tests", "wine", "platform_check.exe")
         if not os.path.isfile(cls.program):
             raise AssertionError(f"{cls.program} is missing: run `make build-windows`")
-        global SESSION
-        SESSION = started(WineSession())
+        cls.session = started(WineSession())
 
     @classmethod
     def tearDownClass(cls):
-        SESSION.stop()
+        cls.session.stop()
 
     def setUp(self):
-        self.appdata = tempfile.mkdtemp(prefix="case-", dir=SESSION.folder)
+        self.appdata = tempfile.mkdtemp(prefix="case-", dir=self.session.folder)
         self.folder = os.path.join(self.appdata, "CorvaneApp")
 
     def check(self, *arguments, timeout=300):
         """Runs platform_check.exe; its report."""
-        env = dict(SESSION.env, CORVANE_CHECK_APPDATA=windows_path(self.appdata))
+        env = dict(self.session.env, CORVANE_CHECK_APPDATA=windows_path(self.appdata))
         done = subprocess.run(["wine", self.program, *arguments], env=env, capture_output=True,
                               timeout=timeout)
         self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
@@ -133,9 +131,8 @@ class PlatformUnderWineTest(unittest.TestCase):
 
 
 def main():
-    wine_test.ARGS, rest = wine_test.suite_arguments()
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    return suite.main(suite.wine_parser(__doc__), "wine_platform")
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -13,22 +13,21 @@ every call it receives; the cases read that record.
     wine_test.py --build BUILD_WINDOWS --source SOURCE_DIR [TEST_NAME...]
 """
 
-import argparse
 import contextlib
 import json
 import os
 import re
 import shutil
-import signal
-import struct
 import subprocess
 import sys
-import tempfile
 import time
-import unittest
-import zlib
 
-ARGS = None
+from support import suite
+from support.png import read_png_rgba
+from support.settings_text import settings_text
+from support.suite import Case
+from support.wine_host import HostCase
+from support.wine_session import windows_path
 
 WS_OVERLAPPEDWINDOW = 0x00CF0000
 WS_VISIBLE = 0x10000000
@@ -41,117 +40,15 @@ CHANGE_SERVER_ITEM = ["separator", ""], ["string", "更改服务器… / Change 
 STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 CHANNEL_SCRIPT = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}"
 MARKER_SCRIPT = 'window.QVDesktop = {platform: "windows"};'
-LOG_LINE = re.compile(r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)$")
-# What the strict double records when the program breaks a rule of the
-# runtime, in any run (see webview2_double.cpp).
-DOUBLE_FAULTS = ("overReleased", "usedAfterRelease", "calledAfterClose", "handlerRefused",
-                 "badQueryInterface", "handlerNotHeldByCaller", "missingScripts",
-                 "handlerStillAttached", "closedWithoutParent", "exitInsideCallback",
-                 "noExitWatch", "wrongThread", "unexpected")
-# What it records of a run that ended normally and still held something.
-DOUBLE_LEAKS = ("leaked", "handlerNotReleased")
 
 
-def cache_value(build, name):
-    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
-        for line in cache:
-            if line.split(":", 1)[0] == name and "=" in line:
-                return line.rstrip("\n").split("=", 1)[1]
-    raise AssertionError(f"{name} is not in {build}/CMakeCache.txt")
-
-
-def windows_path(path):
-    """Wine's drive Z: is the root of the Unix file system."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def settings_text(address):
-    return "{\n  \"server\": " + json.dumps(address, ensure_ascii=False) + "\n}"
-
-
-def settings_file_in(data_folder):
-    """The text of config.json in the data folder; None when there is none."""
-    path = os.path.join(data_folder, "config.json")
-    if not os.path.exists(path):
-        return None
-    with open(path, encoding="utf-8") as f:
-        return f.read()
-
-
-def double_run(folder, script=()):
-    """Prepares one run of a program on the WebView2 double in folder: its
-    script, "ready" first (the end of start-up: the file `ready` appears).
-    Gives the double's environment variables, its record file and that file."""
-    log = os.path.join(folder, "calls.log")
-    script_file = os.path.join(folder, "script.txt")
-    ready = os.path.join(folder, "ready")
-    with open(script_file, "w", encoding="utf-8") as f:
-        # The double runs the script from the message loop.
-        f.write("".join(line + "\n" for line in ["ready"] + list(script)))
-    variables = {
-        "CORVANE_DOUBLE_LOG": windows_path(log),
-        "CORVANE_DOUBLE_SCRIPT": windows_path(script_file),
-        "CORVANE_DOUBLE_READY": windows_path(ready),
-    }
-    return variables, log, ready
-
-
-def double_records(log):
-    """What the double recorded, one list per call; [] when it recorded nothing."""
-    if not os.path.exists(log):
-        return []
-    with open(log, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.strip()]
-
-
-def read_png_rgba(path):
-    """The pixels of an 8-bit RGBA, non-interlaced PNG, as (r, g, b, a) rows."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert (depth, colour, interlace) == (8, 6, 0), path
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 4
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - 4] if x >= 4 else 0
-            up = previous[x]
-            corner = previous[x - 4] if x >= 4 else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 0xFF
-            elif kind == 2:
-                line[x] = (line[x] + up) & 0xFF
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
-                line[x] = (line[x] + predictor) & 0xFF
-        rows.append([tuple(line[i:i + 4]) for i in range(0, stride, 4)])
-        previous = line
-    return width, height, rows
-
-
-class ImportTableTest(unittest.TestCase):
+class ImportTableTest(Case):
     def test_exe_needs_only_system_dlls(self):
         # Corvane.exe, and the installer's helper, which runs from its
         # temporary folder with nothing beside it either.
         for name in ("Corvane.exe", os.path.join("resources", "server_preset.exe")):
             with self.subTest(name):
-                exe = os.path.join(ARGS.build, name)
+                exe = os.path.join(self.options.build, name)
                 self.assertTrue(os.path.isfile(exe), f"{exe} is missing: run `make build-windows`")
                 headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
                                          capture_output=True, text=True, timeout=30).stdout
@@ -167,227 +64,7 @@ class ImportTableTest(unittest.TestCase):
                                  f"imports beyond system DLLs: {imported}")
 
 
-class WineSession:
-    """One Xvfb screen and one Wine prefix for the whole suite."""
-
-    def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="corvane-wine-")
-        self.xvfb = None
-        self.env = None
-
-    def start(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(write_end)
-        display = b""
-        deadline = time.monotonic() + 20
-        while not display.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            display += chunk
-        os.close(read_end)
-        if not display.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.env = {key: value for key, value in os.environ.items()
-                    if not key.startswith(("WINE", "CORVANE_DOUBLE_", "DISPLAY"))}
-        self.env.update({
-            "DISPLAY": ":" + display.decode().strip(),
-            "WINEPREFIX": os.path.join(self.folder, "prefix"),
-            "WINEARCH": "win64",
-            "WINEDEBUG": "-all",
-            # No Mono or Gecko installer dialogs while the prefix is made.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
-            # Command lines and paths cross into Wine as UTF-8.
-            "LANG": "C.UTF-8",
-        })
-        subprocess.run(["wineboot", "--init"], env=self.env, check=True, timeout=240,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "--wait"], env=self.env, timeout=120)
-
-    def stop(self):
-        if self.env is not None:
-            subprocess.run(["wineserver", "--kill"], env=self.env, timeout=60,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if self.xvfb is not None:
-            os.killpg(self.xvfb.pid, signal.SIGTERM)
-            try:
-                self.xvfb.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.xvfb.pid, signal.SIGKILL)
-                self.xvfb.wait(timeout=10)
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def import_registry(self, text):
-        path = os.path.join(self.folder, "keys.reg")
-        with open(path, "w", encoding="utf-16") as f:
-            f.write("Windows Registry Editor Version 5.00\r\n\r\n" + text)
-        subprocess.run(["wine", "regedit", "/S", windows_path(path)], env=self.env, check=True,
-                       timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-SESSION = None
-
-
-def started(session):
-    """The session, started; stopped again when it cannot start."""
-    try:
-        session.start()
-    except BaseException:
-        session.stop()
-        raise
-    return session
-
-
-class Run:
-    """What one start of Corvane.exe showed, recorded and wrote."""
-
-    def __init__(self, steps, records, stderr, appdata):
-        self.steps = steps
-        self.records = records
-        self.stderr = stderr
-        self.appdata = appdata
-
-    def step(self, name):
-        found = [s for s in self.steps if s.get("step") == name]
-        assert found, f"no {name} step in {self.steps}"
-        return found[0]
-
-    @property
-    def exit_code(self):
-        end = self.step("exit")
-        assert not end["timedOut"], f"Corvane.exe did not end: {self.steps}"
-        return end["code"]
-
-    def calls(self, name):
-        return [r for r in self.records if r[0] == name]
-
-    def index(self, record):
-        return self.records.index(record)
-
-    def log_messages(self):
-        lines = self.stderr.split("\n")
-        after_last = lines.pop()
-        assert after_last == "", f"log does not end with a line feed: {self.stderr!r}"
-        messages = []
-        for line in lines:
-            match = LOG_LINE.match(line)
-            assert match, f"not a log line: {line!r}"
-            messages.append(match.group(1))
-        return messages
-
-    @property
-    def data_folder(self):
-        return os.path.join(self.appdata, "CorvaneApp")
-
-    def settings_file(self):
-        return settings_file_in(self.data_folder)
-
-
-class HostUnderWineTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.exe = os.path.join(ARGS.build, "Corvane.exe")
-        cls.tests = os.path.join(ARGS.build, "tests", "wine")
-        for path in (cls.exe, os.path.join(cls.tests, "webview2_double.dll"),
-                     os.path.join(cls.tests, "loader_without_entry.dll"),
-                     os.path.join(cls.tests, "probe.exe")):
-            if not os.path.isfile(path):
-                raise AssertionError(f"{path} is missing: run `make build-windows`")
-        cls.download_url = cache_value(ARGS.build, "CORVANE_WEBVIEW2_DOWNLOAD_URL")
-        cls.default_server = cache_value(ARGS.build, "CORVANE_DEFAULT_SERVER")
-        global SESSION
-        SESSION = started(WineSession())
-
-    @classmethod
-    def tearDownClass(cls):
-        SESSION.stop()
-
-    # ------------------------------------------------------------ running
-
-    def start(self, steps=(), loader="double", script=(), fail=None, hold=None, before=None,
-              stored=None, read_only=False, timeout_ms=20000, during=None, variables=None):
-        """Runs the probe's steps on one start; `during` runs while it does.
-        With hold="controller" the step "release" lets the held controller be
-        created; without that step it never is. `variables` are further
-        environment variables of the program."""
-        folder = tempfile.mkdtemp(prefix="case-", dir=SESSION.folder)
-        shutil.copy(self.exe, folder)
-        if loader == "double":
-            shutil.copy(os.path.join(self.tests, "webview2_double.dll"),
-                        os.path.join(folder, "WebView2Loader.dll"))
-        elif loader == "without entry":
-            shutil.copy(os.path.join(self.tests, "loader_without_entry.dll"),
-                        os.path.join(folder, "WebView2Loader.dll"))
-        # Not there yet: the program makes the whole data folder path.
-        appdata = os.path.join(folder, "Roaming é☃", "nested")
-        if stored is not None:
-            os.makedirs(os.path.join(appdata, "CorvaneApp"))
-            settings = os.path.join(appdata, "CorvaneApp", "config.json")
-            with open(settings, "w", encoding="utf-8") as f:
-                f.write(stored)
-            if read_only:
-                os.chmod(settings, 0o444)
-        double_variables, log, ready = double_run(folder, script)
-        env = dict(SESSION.env, **double_variables)
-        env["CORVANE_DOUBLE_WATCH"] = windows_path(os.path.join(appdata, "CorvaneApp",
-                                                                "config.json"))
-        if fail:
-            env["CORVANE_DOUBLE_FAIL"] = fail
-        if hold:
-            env["CORVANE_DOUBLE_HOLD"] = hold
-        release = os.path.join(folder, "release")
-        if "release" in steps:
-            env["CORVANE_DOUBLE_RELEASE"] = windows_path(release)
-        if before:
-            env["CORVANE_DOUBLE_BEFORE"] = before
-        env.update(variables or {})
-        stderr_file = os.path.join(folder, "stderr.txt")
-        command = ["wine", os.path.join(self.tests, "probe.exe"),
-                   "--exe", windows_path(os.path.join(folder, "Corvane.exe")),
-                   "--appdata", windows_path(appdata),
-                   "--stderr", windows_path(stderr_file),
-                   "--timeout", str(timeout_ms)]
-        for step in steps:
-            if step == "ready":
-                command += ["waitfile", windows_path(ready)]
-            elif step == "release":
-                command += ["makefile", windows_path(release)]
-            else:
-                command.append(step)
-        probe = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL)
-        try:
-            if during is not None:
-                during()
-        finally:
-            try:
-                output, _ = probe.communicate(timeout=120)
-            except subprocess.TimeoutExpired:
-                probe.kill()
-                output, _ = probe.communicate(timeout=30)
-        lines = output.decode("utf-8", "replace").splitlines()
-        steps_seen = [json.loads(line) for line in lines if line.startswith("{")]
-        records = double_records(log)
-        stderr = ""
-        if os.path.exists(stderr_file):
-            with open(stderr_file, "rb") as f:
-                stderr = f.read().decode("utf-8", "replace")
-        run = Run(steps_seen, records, stderr, appdata)
-        for waited in (s for s in steps_seen if s.get("step") == "waitfile"):
-            self.assertTrue(waited["exists"], f"start-up never reached the message loop: "
-                            f"{steps_seen} {records} {stderr!r}")
-        self.assertEqual([r for r in records if r[0] in DOUBLE_FAULTS], [],
-                         f"the double found faults: {stderr!r}")
-        ended = [s for s in steps_seen if s.get("step") == "exit" and not s["timedOut"]]
-        if ended and ended[0]["code"] == 0:
-            self.assertEqual([r for r in records if r[0] in DOUBLE_LEAKS], [],
-                             "still held at the end of a normal run")
-        return run
-
+class HostUnderWineTest(HostCase):
     def assertStartedBrowser(self, run):
         """The browser set-up every successful start makes, in order."""
         names = [r[0] for r in run.records]
@@ -503,7 +180,7 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertEqual(run.exit_code, 0)
         self.assertTrue(seen, "the window has no _NET_WM_ICON")
         width, height, pixels = seen[0]
-        expected_path = os.path.join(ARGS.source, "resources", f"icon-{width}.png")
+        expected_path = os.path.join(self.options.source, "resources", f"icon-{width}.png")
         self.assertTrue(os.path.exists(expected_path), f"no {width}x{height} artwork")
         _, _, expected = read_png_rgba(expected_path)
         differing = []
@@ -519,11 +196,11 @@ class HostUnderWineTest(unittest.TestCase):
         self.assertEqual(differing, [])
 
     def net_wm_icon(self, title):
-        found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], env=SESSION.env,
+        found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], env=self.session.env,
                                capture_output=True, text=True, timeout=10).stdout.split()
         for window in found:
             prop = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"],
-                                  env=SESSION.env, capture_output=True, text=True,
+                                  env=self.session.env, capture_output=True, text=True,
                                   timeout=10).stdout
             if "=" not in prop:
                 continue
@@ -788,7 +465,7 @@ class HostUnderWineTest(unittest.TestCase):
     def runtime(self, name, with_dll=True):
         """A runtime folder in the session's folder, holding the double as the
         runtime library (or nothing); its Windows path."""
-        folder = os.path.join(SESSION.folder, "runtimes", name)
+        folder = os.path.join(self.session.folder, "runtimes", name)
         if not os.path.isdir(folder):
             os.makedirs(os.path.join(folder, "EBWebView", "x64"))
             if with_dll:
@@ -812,14 +489,14 @@ class HostUnderWineTest(unittest.TestCase):
         """One start with the registry values {(key, name): .reg data} in
         place; they are removed again afterwards."""
         keys = sorted(set(key for key, _ in values))
-        SESSION.import_registry("".join(
+        self.session.import_registry("".join(
             f"[{key}]\r\n" + "".join(f"{json.dumps(name)}={data}\r\n"
                                      for (k, name), data in values.items() if k == key) + "\r\n"
             for key in keys))
         try:
             return self.start(steps, loader=None, **options)
         finally:
-            SESSION.import_registry("".join(f"[-{key}]\r\n\r\n" for key in keys))
+            self.session.import_registry("".join(f"[-{key}]\r\n\r\n" for key in keys))
 
     def assertRuntimeCalled(self, run, folder, kind):
         self.assertEqual(run.calls("CreateWebViewEnvironmentWithOptionsInternal"), [[
@@ -1004,11 +681,11 @@ class HostUnderWineTest(unittest.TestCase):
         """Without a window manager, a window Wine leaves to one has no title
         bar on the screen; an unmanaged window gets one drawn by Wine."""
         key = "HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver"
-        SESSION.import_registry(f'[{key}]\r\n"Managed"="N"\r\n\r\n')
+        self.session.import_registry(f'[{key}]\r\n"Managed"="N"\r\n\r\n')
         try:
             yield
         finally:
-            SESSION.import_registry(f'[{key}]\r\n"Managed"=-\r\n\r\n')
+            self.session.import_registry(f'[{key}]\r\n"Managed"=-\r\n\r\n')
 
     def system_menus(self, run):
         """The window's system menu and the one a plain window gets, as
@@ -1108,19 +785,9 @@ class HostUnderWineTest(unittest.TestCase):
                            "the browser follows the window's size")
 
 
-def suite_arguments():
-    """The command line of every Wine suite; what is left goes to unittest."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="build folder of the windows preset")
-    parser.add_argument("--source", required=True, help="source folder")
-    return parser.parse_known_args()
-
-
 def main():
-    global ARGS
-    ARGS, rest = suite_arguments()
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    return suite.main(suite.wine_parser(__doc__), "wine")
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

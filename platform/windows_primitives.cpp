@@ -1,7 +1,5 @@
 // Win32 primitives of the core (base/platform.h): UTF-8 paths and texts in
 // the core, UTF-16 at every Windows call.
-#include "base/platform.h"
-
 #include <windows.h>
 // After windows.h, which it needs.
 #include <aclapi.h>
@@ -12,8 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/platform.h"
 #include "base/temporary_names.h"
-#include "shell/webview2/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace {
 

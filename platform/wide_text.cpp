@@ -1,4 +1,4 @@
-#include "shell/webview2/wide_text.h"
+#include "platform/wide_text.h"
 
 #include "base/utf.h"
 

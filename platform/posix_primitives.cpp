@@ -1,6 +1,4 @@
 // POSIX primitives of the core (base/platform.h) for the Linux port.
-#include "base/platform.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +15,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/platform.h"
 #include "base/temporary_names.h"
 
 bool usesWindowsPaths() { return false; }

@@ -7,7 +7,7 @@ private session bus of its own, where the AT-SPI bus is started when first
 asked for. The tree is read by a child process with Debian's GObject
 introspection (python3-gi, gir1.2-atspi-2.0), so the driver needs neither.
 
-    accessibility.py --dump <bus address> <process id>   # the tree, as JSON
+    support/accessibility.py --dump <bus address> <process id>   # the tree, as JSON
 """
 
 import json
@@ -17,8 +17,9 @@ import subprocess
 import sys
 import tempfile
 
-import e2e_test
-from e2e_test import WAIT
+from support.processes import python_with_gi
+from support.session_bus import SessionBus
+from support.waiting import WAIT
 
 
 class AccessibilityBus:
@@ -29,11 +30,12 @@ class AccessibilityBus:
         # The AT-SPI bus keeps its socket in the runtime folder: one of its
         # own, so that suites running at once do not share it.
         self.runtime = tempfile.mkdtemp(prefix="corvane-at-spi-")
-        self.daemon, self.address = e2e_test.start_session_bus({"XDG_RUNTIME_DIR": self.runtime})
+        self.bus = SessionBus({"XDG_RUNTIME_DIR": self.runtime})
+        self.address = self.bus.address
         self.environment = {"DBUS_SESSION_BUS_ADDRESS": self.address, "NO_AT_BRIDGE": None}
 
     def stop(self):
-        e2e_test.stop_process(self.daemon)
+        self.bus.stop()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
     def tree(self, pid):
@@ -41,7 +43,7 @@ class AccessibilityBus:
         states, text (for text objects), box (x, y, width, height on the
         screen) and children; none that belong to another process (the
         page's own objects, in the web process)."""
-        done = subprocess.run([e2e_test.python_with_gi(), os.path.abspath(__file__), "--dump",
+        done = subprocess.run([python_with_gi(), os.path.abspath(__file__), "--dump",
                                self.address, str(pid)], capture_output=True, text=True,
                               timeout=WAIT)
         if done.returncode != 0:
