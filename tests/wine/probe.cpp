@@ -300,6 +300,22 @@ POINT titleBarPoint(HWND window) {
 }
 
 // Popup menus are windows of class #32768; items stack from top to bottom.
+// The menu window exists before the system has placed and shown it and
+// entered its menu loop; a click or a key before that lands outside the
+// menu or is lost. The owner's thread reports the loop once it runs.
+bool waitUntilMenuTracks(HWND owner, HWND menu, HANDLE process, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeoutMs) {
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    bool inLoop = GetGUIThreadInfo(GetWindowThreadProcessId(owner, nullptr), &thread) &&
+                  (thread.flags & GUI_INMENUMODE) != 0;
+    if (inLoop && IsWindowVisible(menu)) return true;
+    if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return false;
+  }
+  return false;
+}
+
 void clickLastItem(HWND menu) {
   RECT r{};
   GetWindowRect(menu, &r);
@@ -472,6 +488,10 @@ int wmain(int argc, wchar_t** argv) {
         click(titleBarPoint(hostWindow), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
       }
       menu = waitForWindow(process.dwProcessId, L"#32768", process.hProcess, run.TimeoutMs);
+      if (menu != nullptr &&
+          !waitUntilMenuTracks(hostWindow, menu, process.hProcess, run.TimeoutMs)) {
+        menu = nullptr;
+      }
       report("{\"step\":" + jsonString(step) + ",\"open\":" + (menu ? "true" : "false") + "}");
     } else if (step == L"key" && i + 1 < run.Steps.size()) {
       WORD key = virtualKey(run.Steps[++i]);
