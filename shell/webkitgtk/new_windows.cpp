@@ -4,6 +4,7 @@
 // postMessage work both ways.
 #include <string>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "base/url.h"
@@ -35,13 +36,7 @@ void refusePopup() {
 }
 
 std::string schemeOf(const char* uri) {
-  char* scheme = uri != nullptr ? g_uri_parse_scheme(uri) : nullptr;
-  if (scheme == nullptr) return std::string();
-  gchar* lower = g_ascii_strdown(scheme, -1);
-  std::string result = lower;
-  g_free(lower);
-  g_free(scheme);
-  return result;
+  return uri == nullptr ? std::string() : asciiLower(splitUrl(uri).Scheme);
 }
 
 // Only on the user's click: a script cannot start other programs.
