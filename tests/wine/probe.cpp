@@ -57,16 +57,31 @@ BOOL CALLBACK matchTopLevel(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+// Asks holds() every 20 ms until it is true; once the time is up or, where a
+// process is given, once it has ended, its last answer.
+template <typename condition>
+bool pollUntil(condition holds, HANDLE process, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (!holds()) {
+    bool ended = process != nullptr && WaitForSingleObject(process, 20) == WAIT_OBJECT_0;
+    if (process == nullptr) Sleep(20);
+    if (ended || GetTickCount() - start >= timeoutMs) return holds();
+  }
+  return true;
+}
+
+HWND findWindow(DWORD processId, const std::wstring& windowClass) {
+  windowSearch search{processId, windowClass, nullptr};
+  EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 HWND waitForWindow(DWORD processId, const std::wstring& windowClass, HANDLE process,
                    DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs) {
-    windowSearch search{processId, windowClass, nullptr};
-    EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
-    if (search.Found != nullptr) return search.Found;
-    if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
-  }
-  return nullptr;
+  HWND found = nullptr;
+  pollUntil([&] { return (found = findWindow(processId, windowClass)) != nullptr; }, process,
+            timeoutMs);
+  return found;
 }
 
 std::string rectJson(const RECT& r) {
@@ -304,16 +319,14 @@ POINT titleBarPoint(HWND window) {
 // entered its menu loop; a click or a key before that lands outside the
 // menu or is lost. The owner's thread reports the loop once it runs.
 bool waitUntilMenuTracks(HWND owner, HWND menu, HANDLE process, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs) {
+  auto tracking = [&] {
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
     bool inLoop = GetGUIThreadInfo(GetWindowThreadProcessId(owner, nullptr), &thread) &&
                   (thread.flags & GUI_INMENUMODE) != 0;
-    if (inLoop && IsWindowVisible(menu)) return true;
-    if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return false;
-  }
-  return false;
+    return inLoop && IsWindowVisible(menu);
+  };
+  return pollUntil(tracking, process, timeoutMs);
 }
 
 void clickLastItem(HWND menu) {
@@ -323,14 +336,8 @@ void clickLastItem(HWND menu) {
 }
 
 bool waitUntilGone(DWORD processId, const std::wstring& windowClass, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs) {
-    windowSearch search{processId, windowClass, nullptr};
-    EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
-    if (search.Found == nullptr) return true;
-    Sleep(20);
-  }
-  return false;
+  return pollUntil([&] { return findWindow(processId, windowClass) == nullptr; }, nullptr,
+                   timeoutMs);
 }
 
 std::string describeState(HWND window) {
@@ -357,12 +364,7 @@ bool stateHolds(HWND window, const std::wstring& state, POINT origin) {
 }
 
 bool waitForState(HWND window, const std::wstring& state, POINT origin, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!stateHolds(window, state, origin)) {
-    if (GetTickCount() - start >= timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
+  return pollUntil([&] { return stateHolds(window, state, origin); }, nullptr, timeoutMs);
 }
 
 // ------------------------------------------------------------------ the run
@@ -468,12 +470,9 @@ int wmain(int argc, wchar_t** argv) {
       report("{\"step\":" + jsonString(step) + "}");
     } else if (step == L"waitfile" && i + 1 < run.Steps.size()) {
       const std::wstring& path = run.Steps[++i];
-      DWORD began = GetTickCount();
-      while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-             GetTickCount() - began < run.TimeoutMs &&
-             WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
-      }
-      bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+      bool exists =
+          pollUntil([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                    process.hProcess, run.TimeoutMs);
       report(std::string("{\"step\":\"waitfile\",\"exists\":") + (exists ? "true" : "false") + "}");
     } else if (step == L"makefile" && i + 1 < run.Steps.size()) {
       HANDLE file =
