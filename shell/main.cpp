@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", options.Usage.c_str());
     return 2;
   }
+  std::string profileFolder = profileFolderIn(dataDir());
+  if (handedToRunningProgram(options, profileFolder)) return 0;
   // The page functions keep a reference to it, so it outlives the window.
   config settings;
 
@@ -58,7 +60,6 @@ int main(int argc, char** argv) {
   // server while it sets up.
   settings.Server = loadConfig();
   bool opensServer = !options.ChangeServer && !settings.Server.empty();
-  std::string profileFolder = profileFolderIn(dataDir());
   std::unique_ptr<host> window =
       createHost(creationSettings(profileFolder, opensServer ? settings.Server : ""));
   if (!window) {

@@ -130,6 +130,16 @@ std::string shellPageKeyFor(const browserWindow& window);
 void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
                    const std::string& nonce, GTlsCertificate* certificate);
 
+// Later starts of the program, handed over to this run, reach its main
+// window and its page functions (single_instance.cpp).
+void answerLaterStarts(host& pageHost, GtkWindow* mainWindow);
+
+// Whether a download is being written now (downloads.cpp).
+bool downloadsRunning();
+// Asks over the window whether to cancel the running downloads and leave;
+// leave runs only on that answer (closing_downloads.cpp).
+void askBeforeCancellingDownloads(GtkWindow* over, void (*leave)());
+
 // Whether the server at host and port answers plain HTTP (plain_http_probe.cpp);
 // done runs once, on the UI thread, within a few seconds.
 void probePlainHttp(const std::string& host, int port, std::function<void(bool)> done);

@@ -310,6 +310,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
+bool downloadsRunning() { return !runningWorkFolders().empty(); }
+
 void attachDownloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
 }

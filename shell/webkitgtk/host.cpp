@@ -364,6 +364,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   g_object_unref(view);  // the window's container holds it now
   parts->PageHost = window.get();
   attachWindowConcerns(*parts);
+  answerLaterStarts(*window, window->Window);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;
   g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),

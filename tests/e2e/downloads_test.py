@@ -21,7 +21,7 @@ from support import suite
 from support.linux_program import Corvane, ProgramTestCase
 from support.probe_server import ProbeServer
 from support.waiting import WAIT, wait_for
-from support.x_client import save_screen, screen_area
+from support.x_client import request_close, save_screen, screen_area
 
 SCREENSHOT = "download-notice.png"
 
@@ -44,6 +44,8 @@ LARGE_BODY = patterned(2 * 1024 * 1024)
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
     ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing", "newtab",
      "opened"))}
+
+DOWNLOADS_QUESTION = "下载仍在进行 / Downloads are in progress"
 
 # What the notice says when it cannot open what was asked (download_notice.cpp).
 NO_FOLDER_PROGRAM = "没有可打开文件夹的程序。/ No program opens folders."
@@ -414,13 +416,38 @@ class Downloads(ProgramTestCase):
         self.assertPageHasKeyboard(run, "x")
         self.close(run)
 
-    def test_a_window_closed_during_a_download_leaves_nothing(self):
+    def question(self, run):
+        found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                            "--name", "^%s$" % DOWNLOADS_QUESTION, check=False).split()
+        return int(found[0]) if found else None
+
+    def answer_question(self, run, key):
+        dialog = wait_for(lambda: self.question(run), "the question about the downloads")
+        run.xdotool("windowfocus", "--sync", str(dialog))
+        run.xdotool("key", key)
+
+    def test_closing_during_a_download_asks_and_stay_lets_it_finish(self):
         run = self.open_page()
         self.click_link(run, "slow")
         self.wait_states(["running"], "the slow download")
-        self.assertEqual(len(user_files(self.downloads)), 1)
-        self.close(run)
-        self.assertEqual(user_files(self.downloads), [])
+        # Stay (Enter, the default answer): the run and the download go on.
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "Return")
+        wait_for(lambda: self.question(run) is None, "the question to go")
+        self.assertIsNone(run.process.poll(), run.log())
+        self.server.slow_release.set()
+        self.wait_states(["saved"], "the slow download done")
+        self.wait_files(self.downloads, ["big.bin"])
+        self.assertEqual(read(os.path.join(self.downloads, "big.bin")), SLOW_BODY)
+
+        # Leaving cancels the running download: the run ends, nothing of it stays.
+        self.server.slow_release = threading.Event()
+        self.click_link(run, "slow")
+        self.wait_states(["saved", "running"], "a second slow download")
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "alt+c")
+        self.assertEqual(run.process.wait(WAIT), 0, run.log())
+        self.assertEqual(user_files(self.downloads), ["big.bin"])
 
     def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
         opened = os.path.join(self.appdata, "opened")
