@@ -24,6 +24,9 @@ struct hostSettings {
   // the window exists; empty otherwise. A host may start reaching it (name
   // lookup, the engine's network process) while the rest is set up.
   std::string FirstAddress;
+  // False while the administrator locks the server: the host offers no way
+  // back to the setup page.
+  bool OffersChangeServer = true;
 };
 
 // One message a document posted through the browser's web-message channel.
