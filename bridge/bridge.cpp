@@ -53,8 +53,13 @@ std::string storedServer(const host& window) {
 // Empty when admitted; else the origin to name in the log.
 std::optional<std::string> refusedServerPage(const host& window, const webMessage& message) {
   std::string server = storedServer(window);
-  if (!senderAllowed(message.SourceUrl, server)) return urlOrigin(message.SourceUrl);
-  if (message.ReportedUrl && !senderAllowed(*message.ReportedUrl, server)) {
+  const std::set<std::string>& letThrough = window.Bridge.LetThroughHosts;
+  if (!senderAllowed(message.SourceUrl, server) ||
+      overLetThroughCertificate(message.SourceUrl, letThrough)) {
+    return urlOrigin(message.SourceUrl);
+  }
+  if (message.ReportedUrl && (!senderAllowed(*message.ReportedUrl, server) ||
+                              overLetThroughCertificate(*message.ReportedUrl, letThrough))) {
     return urlOrigin(*message.ReportedUrl);
   }
   return std::nullopt;
@@ -108,6 +113,11 @@ void handleWebMessage(host& window, const webMessage& message) {
   // The shell's pages take no echo, and their key must not reach whatever
   // document is current when the echo arrives.
   if (!fromShellPage) window.postWebMessage(message.Text);
+}
+
+void noteCertificateLetThrough(host& window, const std::string& address) {
+  std::string name = comparableHost(address);
+  if (!name.empty()) window.Bridge.LetThroughHosts.insert(name);
 }
 
 void registerPageFunction(host& window, const std::string& name, pageFunction function) {

@@ -559,3 +559,20 @@ TEST_F(bridge_test, what_a_document_says_of_itself_only_narrows) {
     window.pump();
   }
 }
+
+// Past a certificate the user let through, the server's own host is no
+// better than plain HTTP: the same refusal; the shell's own pages still call.
+TEST_F(bridge_test, a_host_whose_certificate_was_let_through_may_not_call) {
+  const std::string save = R"({"id":1,"method":"qvSaveServer","params":["http://other.example"]})";
+  noteCertificateLetThrough(window, "https://ALPHA.example:8443/page");
+  EXPECT_EQ(receive(save, startServer + "/app"),
+            std::vector<std::string>{"refused a page call from https://alpha.example"});
+  EXPECT_EQ(settings.Server, startServer);
+  EXPECT_FALSE(settingsFileExists());
+  showSetupPage(window, startServer);
+  const std::string keyed =
+      R"({"id":2,"method":"qvSaveServer","params":["beta.example"],"page":")" +
+      window.Bridge.ShellPageKey + "\"}";
+  EXPECT_EQ(receive(keyed, "about:blank"), std::vector<std::string>());
+  EXPECT_EQ(settings.Server, "https://beta.example");
+}

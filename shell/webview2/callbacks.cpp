@@ -72,6 +72,14 @@ HRESULT STDMETHODCALLTYPE scriptAdded(scriptHandler* self, HRESULT result, LPCWS
   return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE
+certificateErrorDetected(certificateErrorHandler* self, ICoreWebView2*,
+                         ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  if (owner != nullptr && args != nullptr) owner->certificateErrorDetected(*args);
+  return S_OK;
+}
+
 const ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl environmentHandlerVtbl =
     callbackVtblFor<environmentHandler,
                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl>(
@@ -90,6 +98,11 @@ const ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl scrip
     callbackVtblFor<scriptHandler,
                     ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl>(
         scriptAdded);
+
+const ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl certificateErrorHandlerVtbl =
+    callbackVtblFor<certificateErrorHandler,
+                    ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl>(
+        certificateErrorDetected);
 
 }  // namespace
 
@@ -111,4 +124,8 @@ callback<permissionHandler>* makePermissionHandler(windowsHost* host) {
 
 callback<scriptHandler>* makeScriptHandler(windowsHost* host) {
   return makeCallback<scriptHandler>(scriptHandlerVtbl, host);
+}
+
+callback<certificateErrorHandler>* makeCertificateErrorHandler(windowsHost* host) {
+  return makeCallback<certificateErrorHandler>(certificateErrorHandlerVtbl, host);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "shell/webview2/webview2.h"
+#include "shell/webview2/webview2_certificates.h"
 
 struct windowsHost;
 
@@ -14,6 +15,7 @@ using controllerHandler = webview2::ICoreWebView2CreateCoreWebView2ControllerCom
 using webMessageHandler = webview2::ICoreWebView2WebMessageReceivedEventHandler;
 using permissionHandler = webview2::ICoreWebView2PermissionRequestedEventHandler;
 using scriptHandler = webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+using certificateErrorHandler = webview2::ICoreWebView2ServerCertificateErrorDetectedEventHandler;
 
 // The interface's vtable pointer first, then a reference count and the host
 // it reports to. The host holds one reference and clears Host at teardown,
@@ -53,3 +55,4 @@ callback<controllerHandler>* makeControllerHandler(windowsHost* host);
 callback<webMessageHandler>* makeWebMessageHandler(windowsHost* host);
 callback<permissionHandler>* makePermissionHandler(windowsHost* host);
 callback<scriptHandler>* makeScriptHandler(windowsHost* host);
+callback<certificateErrorHandler>* makeCertificateErrorHandler(windowsHost* host);

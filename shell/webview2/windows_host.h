@@ -36,6 +36,10 @@ struct windowsHost final : host {
   callback<scriptHandler>* ScriptHandler = nullptr;  // one for every registration
   std::optional<webview2::EventRegistrationToken> WebMessageToken;
   std::optional<webview2::EventRegistrationToken> PermissionToken;
+  // Where the runtime reports refused certificates (certificate_errors.cpp).
+  callback<certificateErrorHandler>* CertificateErrorHandler = nullptr;
+  webview2::ICoreWebView2_14* CertificateReporter = nullptr;
+  std::optional<webview2::EventRegistrationToken> CertificateErrorToken;
   // Document-creation scripts whose registration has not completed yet, and
   // the page asked for meanwhile (the latest request wins).
   int ScriptsPending = 0;
@@ -74,6 +78,12 @@ struct windowsHost final : host {
   void notifyMoved();
   void focusPage();
   void applyDebugSetting(bool debug);
+
+  // Refused certificates (certificate_errors.cpp).
+  void watchCertificateErrors();
+  void certificateErrorDetected(
+      webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+  void stopWatchingCertificateErrors();
 };
 
 // Creates the host's window, centred on the screen at the settings' outer

@@ -33,6 +33,8 @@
 //                                             number, and the key a page shown as
 //                                             text sets for itself, if it sets one
 //                            permission KIND  a permission request
+//                            certerror URL    the runtime could not verify the
+//                                             certificate of the server at URL
 //                            swallow          a nested loop that takes every waiting
 //                                             message, as the system's modal loops do
 //                            sizemove         the same between WM_ENTERSIZEMOVE and
@@ -48,6 +50,8 @@
 //                          before it has run.
 //   CORVANE_DOUBLE_FAIL    start | environment | controller | settings |
 //                          contextmenus | devtools: that step fails;
+//                          certificates: an older runtime, without
+//                          ICoreWebView2_14 and its certificate reports;
 //                          script: registering the script that sets QVDesktop fails
 //   CORVANE_DOUBLE_HOLD    controller: the controller is never created
 //   CORVANE_DOUBLE_RELEASE with the hold: the controller is created once
@@ -72,6 +76,7 @@
 #include <vector>
 
 #include "shell/webview2/webview2.h"
+#include "shell/webview2/webview2_certificates.h"
 #include "tests/wine/json_text.h"
 
 using namespace webview2;
@@ -343,8 +348,8 @@ const void* const* deadVtblOf(std::index_sequence<Slots...>) {
   return slots;
 }
 
-// The largest interface here has 61 slots.
-const void* const* deadVtbl = deadVtblOf(std::make_index_sequence<64>{});
+// The largest interface here, ICoreWebView2_14, has 109 slots.
+const void* const* deadVtbl = deadVtblOf(std::make_index_sequence<112>{});
 
 template <class Interface>
 HRESULT STDMETHODCALLTYPE queryObject(Interface* self, REFIID iid, void** out) {
@@ -433,6 +438,7 @@ int documentCalls = 0;     // calls its binding script has numbered
 std::optional<std::string> senderOverride;
 ICoreWebView2WebMessageReceivedEventHandler* webMessageHandler = nullptr;
 ICoreWebView2PermissionRequestedEventHandler* permissionHandler = nullptr;
+ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificateHandler = nullptr;
 ICoreWebView2* theWebView = nullptr;
 ICoreWebView2Environment* theEnvironment = nullptr;
 ICoreWebView2Controller* theController = nullptr;  // holds the web view
@@ -547,6 +553,42 @@ void deliverMessage(const std::string& text, bool isString) {
   releaseArgs(args);
 }
 
+struct certificateArgs : object<ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+  std::string Uri;
+};
+
+HRESULT STDMETHODCALLTYPE certificateUri(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self,
+                                         LPWSTR* out) {
+  recordCall({"args.get_RequestUri"});
+  *out = taskString(static_cast<certificateArgs*>(self)->Uri);
+  return S_OK;
+}
+
+constexpr char certificateArgsName[] = "ServerCertificateErrorDetectedEventArgs";
+const ICoreWebView2ServerCertificateErrorDetectedEventArgsVtbl* certificateArgsVtbl =
+    completed<certificateArgsName>([] {
+      ICoreWebView2ServerCertificateErrorDetectedEventArgsVtbl vtbl{};
+      vtbl.QueryInterface = queryObject;
+      vtbl.AddRef = addObjectReference;
+      vtbl.Release = releaseObject;
+      vtbl.get_RequestUri = certificateUri;
+      return vtbl;
+    }());
+
+// The action is left as it is: the runtime's own warning page.
+void reportCertificateError(const std::string& uri) {
+  record({"certificateError", uri});
+  if (certificateHandler == nullptr) return;
+  auto* args = new certificateArgs();
+  args->lpVtbl = certificateArgsVtbl;
+  args->Name = certificateArgsName;
+  args->Uri = uri;
+  track(args);
+  deliver(certificateHandler, "ServerCertificateErrorDetected", theWebView,
+          static_cast<ICoreWebView2ServerCertificateErrorDetectedEventArgs*>(args));
+  args->lpVtbl->Release(args);
+}
+
 void requestPermission(const std::string& kind) {
   record({"permission", kind});
   if (permissionHandler == nullptr) return;
@@ -637,6 +679,8 @@ void runScriptLine(const std::string& line) {
     senderOverride = rest;
   } else if (verb == "pagecall") {
     deliverMessage(pageCallMessage(rest), true);
+  } else if (verb == "certerror") {
+    reportCertificateError(rest);
   } else if (verb == "permission") {
     requestPermission(rest);
   } else if (verb == "swallow") {
@@ -841,10 +885,46 @@ HRESULT STDMETHODCALLTYPE removeWebMessageReceived(ICoreWebView2*, EventRegistra
   return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE addCertificateErrors(
+    ICoreWebView2_14*, ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+    EventRegistrationToken* token) {
+  if (!browserCall({"add_ServerCertificateErrorDetected"})) return E_UNEXPECTED;
+  keepHandler(handler, "ServerCertificateErrorDetected");
+  certificateHandler = handler;
+  token->value = 3003;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE removeCertificateErrors(ICoreWebView2_14*, EventRegistrationToken token) {
+  if (!browserCall({"remove_ServerCertificateErrorDetected", number(token.value)}))
+    return E_UNEXPECTED;
+  if (token.value == 3003 && certificateHandler != nullptr) {
+    checkDetached(reinterpret_cast<IUnknown*>(certificateHandler),
+                  "ServerCertificateErrorDetected");
+    dropHandler(certificateHandler);
+    certificateHandler = nullptr;
+  }
+  return S_OK;
+}
+
+// The web view is an ICoreWebView2_14 too, unless it plays an older runtime.
+HRESULT STDMETHODCALLTYPE queryWebView(ICoreWebView2* self, REFIID iid, void** out) {
+  if (out != nullptr && IsEqualGUID(iid, ICoreWebView2_14::Iid) && !failing("certificates")) {
+    recordCall({"QueryInterface", "WebView_14"});
+    ++static_cast<object<ICoreWebView2>*>(self)->References;
+    *out = self;
+    return S_OK;
+  }
+  return queryObject(self, iid, out);
+}
+
 constexpr char webViewName[] = "WebView";
-const ICoreWebView2Vtbl* webViewVtbl = completed<webViewName>([] {
-  ICoreWebView2Vtbl vtbl{};
-  vtbl.QueryInterface = queryObject;
+const ICoreWebView2_14Vtbl* webViewVtbl = completed<webViewName>([] {
+  ICoreWebView2_14Vtbl whole{};
+  whole.add_ServerCertificateErrorDetected = addCertificateErrors;
+  whole.remove_ServerCertificateErrorDetected = removeCertificateErrors;
+  ICoreWebView2Vtbl& vtbl = whole.Base;
+  vtbl.QueryInterface = queryWebView;
   vtbl.AddRef = addObjectReference;
   vtbl.Release = releaseObject;
   vtbl.get_Settings = getSettings;
@@ -857,7 +937,7 @@ const ICoreWebView2Vtbl* webViewVtbl = completed<webViewName>([] {
   vtbl.PostWebMessageAsString = postString;
   vtbl.add_WebMessageReceived = addWebMessageReceived;
   vtbl.remove_WebMessageReceived = removeWebMessageReceived;
-  return vtbl;
+  return whole;
 }());
 
 // Controller.
@@ -885,8 +965,10 @@ HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller*) {
   closed = true;
   if (webMessageHandler != nullptr) dropHandler(webMessageHandler);
   if (permissionHandler != nullptr) dropHandler(permissionHandler);
+  if (certificateHandler != nullptr) dropHandler(certificateHandler);
   webMessageHandler = nullptr;
   permissionHandler = nullptr;
+  certificateHandler = nullptr;
   return S_OK;
 }
 
@@ -959,7 +1041,7 @@ void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandle
     deliver(handler, "CreateControllerCompleted", failure,
             static_cast<ICoreWebView2Controller*>(nullptr));
   } else {
-    theWebView = make<ICoreWebView2>(webViewVtbl, webViewName);
+    theWebView = make<ICoreWebView2>(&webViewVtbl->Base, webViewName);
     auto* controller = make<ICoreWebView2Controller>(controllerVtbl, controllerName);
     record({"controllerCompleted", "success"});
     theController = controller;
