@@ -15,11 +15,12 @@ import shutil
 import sys
 import threading
 import time
+import urllib.parse
 
 from support import accessibility
 from support import suite
 from support.linux_program import Corvane, ProgramTestCase
-from support.probe_server import ProbeServer
+from support.host_proxy import HostProxyServer
 from support.waiting import WAIT, wait_for
 from support.x_client import request_close, save_screen, screen_area
 
@@ -39,6 +40,11 @@ SLOW_BODY = patterned(256 * 1024)
 SLOW_FIRST_PART = 64 * 1024  # sent at once; the rest when the test lets it go
 LARGE_BODY = patterned(2 * 1024 * 1024)
 
+# A Windows program, served by a frame of another host as a document, an
+# invisible Hangul filler after the name's extension.
+DISGUISED_PROGRAM = b"MZ\x90\x00\x03\x00\x00\x00" + patterned(4096)
+DISGUISED_NAME = "Statement-2026-11.pdf\u3164"
+
 # The links of pages/downloads.html, by where their middle is on the screen
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
@@ -50,10 +56,16 @@ DOWNLOADS_QUESTION = "下载仍在进行 / Downloads are in progress"
 # What the notice says when it cannot open what was asked (download_notice.cpp).
 NO_FOLDER_PROGRAM = "没有可打开文件夹的程序。/ No program opens folders."
 NO_FILE_PROGRAM = "没有可打开此类文件的程序。/ No program opens this kind of file."
+NOT_OPENED_PROGRAM = ("这是程序或启动器，不从这里打开。/ This file is a program or a launcher: "
+                      "it is not opened from here.")
+
+# The link inside the frame of pages/downloadframe.html, on the screen.
+FRAME_LINK = (184, 91)
 
 
-class DownloadServer(ProbeServer):
-    """The probe server, with the files the page links to under /files/."""
+class DownloadServer(HostProxyServer):
+    """The probe server, with the files the page links to under /files/, on
+    any host asked for through it."""
 
     def __init__(self):
         super().__init__()
@@ -67,8 +79,12 @@ class DownloadServer(ProbeServer):
         self.slow_cut = threading.Event()
 
     def handle_get(self, request):
+        self.take_proxied_form(request)
         path = request.path.split("?")[0]
         files = {
+            "/files/disguised": (DISGUISED_PROGRAM, "application/pdf",
+                                 "attachment; filename*=UTF-8''" +
+                                 urllib.parse.quote(DISGUISED_NAME)),
             "/files/attachment": (SERVED_REPORT, "text/plain; charset=utf-8",
                                   'attachment; filename="report.txt"'),
             "/files/attachment/climbing": (SERVED_REPORT, "text/plain; charset=utf-8",
@@ -554,6 +570,44 @@ class Downloads(ProgramTestCase):
                 self.assertIn(logged, run.log())
         # The clicks left the keyboard with the page.
         self.assertPageHasKeyboard(run, "ok")
+        self.close(run)
+
+    def start_with_frame(self, query="", bus=None):
+        """A run whose server page holds a frame of another host, asked to do
+        what query says (pages/downloadsender.html)."""
+        environment = dict(self.server.proxy_environment())
+        if bus is not None:
+            environment.update(bus.environment)
+        self.store(self.server.same + "/e2e/downloadframe" + query)
+        run = self.start(environment=environment)
+        self.server.wait_report("download-sender-ready")
+        return run
+
+    def shown_buttons(self, bus, run, name):
+        notice = self.notice_of(bus, run, name) or {"buttons": {}}
+        return sorted(label for label, button in notice["buttons"].items()
+                      if "showing" in button["states"])
+
+    def test_a_program_passing_for_a_document_is_saved_as_shown_and_not_opened(self):
+        opened = os.path.join(self.appdata, "opened")
+        # A program for each type it could pass for: none is started.
+        self.install_programs({kind: opened for kind in (
+            "application/pdf", "application/x-msdownload", "application/x-ms-dos-executable",
+            "application/octet-stream")})
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        run = self.start_with_frame(bus=bus)
+        self.click(run, *FRAME_LINK)
+        # The invisible filler is gone from the name on disk, which is the
+        # name the notice shows.
+        shown = "Statement-2026-11.pdf"
+        self.wait_files(self.downloads, [shown])
+        self.assertEqual(read(os.path.join(self.downloads, shown)), DISGUISED_PROGRAM)
+        self.wait_notice_says(bus, run, shown, NOT_OPENED_PROGRAM)
+        self.assertEqual(self.shown_buttons(bus, run, shown), ["关闭 / Close", "打开文件夹 / Open folder"])
+        self.assertIn("not offering to open the download %s: it is a program or a launcher" %
+                      os.path.join(self.downloads, shown), run.log())
+        self.assertFalse(os.path.exists(opened))
         self.close(run)
 
     def test_a_folder_that_takes_no_file_fails_in_the_notice_and_keeps_nothing(self):
