@@ -21,6 +21,7 @@ enum class browserAction {
   developerTools,
   nextPane,  // the keyboard to the next part of the window: bar, page, notices
   previousPane,
+  fullScreen,  // into full screen, or out of it
 };
 
 struct keyModifiers {

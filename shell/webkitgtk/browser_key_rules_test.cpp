@@ -55,6 +55,8 @@ TEST(BrowserKeys, each_key_does_what_it_does_in_webview2) {
       {"F6", 0xffc3, none, browserAction::nextPane},
       {"Shift+F6", 0xffc3, shift, browserAction::previousPane},
       {"F12", 0xffc9, none, browserAction::developerTools},
+      {"F11", 0xffc8, none, browserAction::fullScreen},
+      {"Shift+F11", 0xffc8, shift, browserAction::none},
       {"Ctrl+Shift+I", 'I', ctrlShift, browserAction::developerTools},
       {"Ctrl+Shift+J", 'J', ctrlShift, browserAction::developerTools},
       {"Ctrl+Shift+C", 'C', ctrlShift, browserAction::developerTools},

@@ -1,5 +1,6 @@
 // The browser keys of every window, as WebView2 gives them: reload, back
-// and forward, zoom (keys and Ctrl+wheel), print, find.
+// and forward, zoom (keys and Ctrl+wheel), print, find; and full screen,
+// as in Chromium.
 //
 // Like Chromium, the page sees each key first: a key the page takes (its
 // keydown handler calls preventDefault, or a text field uses it) does
@@ -86,6 +87,16 @@ gboolean onGtkInspectorAsked(GtkWindow* gtkWindow, gboolean, gpointer) {
   return TRUE;
 }
 
+void toggleFullScreen(GtkWindow* window) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  bool full = surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
+  if (full) {
+    gtk_window_unfullscreen(window);
+  } else {
+    gtk_window_fullscreen(window);
+  }
+}
+
 bool perform(browserWindow& window, browserAction action) {
   WebKitWebView* view = window.View;
   switch (action) {
@@ -132,6 +143,9 @@ bool perform(browserWindow& window, browserAction action) {
       return true;
     case browserAction::previousPane:
       focusNextPane(window, true);
+      return true;
+    case browserAction::fullScreen:
+      toggleFullScreen(window.Window);
       return true;
   }
   return false;
