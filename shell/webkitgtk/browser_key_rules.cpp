@@ -48,6 +48,8 @@ browserAction controlKeyAction(unsigned key, bool shift) {
       return shift ? browserAction::none : browserAction::find;
     case 'g':
       return shift ? browserAction::findPrevious : browserAction::findNext;
+    case 'w':
+      return shift ? browserAction::none : browserAction::closeWindow;
     case 'i':
     case 'j':
     case 'c':

@@ -1,6 +1,6 @@
 // The browser keys of every window, as WebView2 gives them: reload, back
-// and forward, zoom (keys and Ctrl+wheel), print, find; and full screen,
-// as in Chromium.
+// and forward, zoom (keys and Ctrl+wheel), print, find; and, as in
+// Chromium, full screen and Ctrl+W closing a popup.
 //
 // Like Chromium, the page sees each key first: a key the page takes (its
 // keydown handler calls preventDefault, or a text field uses it) does
@@ -146,6 +146,12 @@ bool perform(browserWindow& window, browserAction action) {
       return true;
     case browserAction::fullScreen:
       toggleFullScreen(window.Window);
+      return true;
+    case browserAction::closeWindow:
+      // As in Chromium's popups; the main window, like WebView2's, leaves
+      // the key to its page.
+      if (window.IsMain) return false;
+      gtk_window_close(window.Window);
       return true;
   }
   return false;

@@ -245,6 +245,16 @@ class NewWindows(ProgramTestCase):
         self.assertEqual(self.server.count_requests("/e2e/popupaway?from=plain"), 0)
         self.assertEqual(self.server.count_requests("/e2e/popupnear?from=plain"), 1)
         self.assertEqual(self.server.count_requests("/e2e/plainlinks"), 1)
+
+        # Ctrl+W closes the popup; in the main window it leaves the window open.
+        run.xdotool("windowfocus", "--sync", str(popup))
+        run.xdotool("key", "ctrl+w")
+        wait_for(lambda: self.popups(run) == [], "the popup to close")
+        run.key("ctrl+w")
+        run.xdotool("mousemove", "--window", str(run.window), "640", "600", "click", "2")
+        self.wait_popups(run, 1)
+        wait_for(lambda: self.server.count_requests("/e2e/popupnear?from=plain") == 2,
+                 "the link's page in a second popup")
         self.close(run)
 
     def test_a_link_on_the_servers_host_stays_in_any_spelling_of_the_stored_host(self):
