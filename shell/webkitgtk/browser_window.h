@@ -106,6 +106,12 @@ void attachSafeClosing(browserWindow& window);  // closing.cpp
 void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
 void attachFileChooser(browserWindow& window);  // file_chooser.cpp
 void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
+void attachLinkClicks(browserWindow& window);   // link_clicks.cpp
+
+// A link the user asked to open in a new window, as a clicked target=_blank
+// link opens (new_windows.cpp): a popup of ours on its own for the stored
+// server's host, the default browser for another.
+void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request);
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
