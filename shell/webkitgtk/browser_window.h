@@ -106,6 +106,12 @@ void attachSafeClosing(browserWindow& window);  // closing.cpp
 void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
 void attachFileChooser(browserWindow& window);  // file_chooser.cpp
 void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
+void attachPrinting(browserWindow& window);     // printing.cpp
+
+// The print dialog over the window, not modal (printing.cpp); one at a time:
+// while one is up, it is brought to the front instead. answered, if given,
+// learns whether the user printed or cancelled.
+void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered);
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
