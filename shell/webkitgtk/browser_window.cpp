@@ -119,6 +119,7 @@ void attachWindowConcerns(browserWindow& window) {
   attachBrowserKeys(window);
   attachFileChooser(window);
   attachSignIn(window);
+  attachPrinting(window);
 }
 
 void nameForScreenReaders(GtkWidget* widget, const std::string& name) {
