@@ -40,3 +40,15 @@ endfunction()
 
 set(msi_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 corvane_msi(${CMAKE_BINARY_DIR}/Corvane-${msi_version}.msi ${msi_version} corvane_msi)
+
+# The Group Policy templates beside it, laid out as a PolicyDefinitions
+# folder (the central store's layout).
+set(policy_outputs)
+foreach(file Corvane.admx en-US/Corvane.adml zh-CN/Corvane.adml)
+  set(output ${CMAKE_BINARY_DIR}/PolicyDefinitions/${file})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/policy/${file} ${output}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/policy/${file} VERBATIM)
+  list(APPEND policy_outputs ${output})
+endforeach()
+add_custom_target(corvane_policy_templates ALL DEPENDS ${policy_outputs})
