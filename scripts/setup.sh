@@ -19,7 +19,7 @@ packages="
   zlib1g-dev desktop-file-utils
   fonts-wqy-microhei
   libicu-dev
-  nsis
+  nsis wixl msitools
 "
 
 missing=""
