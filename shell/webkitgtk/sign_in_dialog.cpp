@@ -6,6 +6,8 @@
 // answer holds for the run only; nothing is stored. Not modal: GTK drops a
 // window manager's close of every other window while a modal dialog holds
 // the input.
+#include <libsoup/soup.h>
+
 #include <string>
 
 #include "shell/webkitgtk/browser_window.h"
@@ -34,12 +36,22 @@ bool takesNameAndPassword(WebKitAuthenticationRequest* request) {
   }
 }
 
-signInAsker askerOf(WebKitAuthenticationRequest* request) {
+// From the public suffix list the network library carries; empty where it
+// has no answer (an address, a suffix it does not list).
+std::string registrableDomainOf(const char* host) {
+  if (host == nullptr) return "";
+  const char* domain = soup_tld_get_base_domain(host, nullptr);
+  return domain != nullptr ? domain : "";
+}
+
+signInAsker askerOf(WebKitAuthenticationRequest* request, const browserWindow* window) {
   signInAsker asker;
   asker.Proxy = webkit_authentication_request_is_for_proxy(request) != FALSE;
   asker.Retry = webkit_authentication_request_is_retry(request) != FALSE;
   const char* host = webkit_authentication_request_get_host(request);
   asker.Host = host != nullptr ? host : "";
+  asker.RegistrableDomain = registrableDomainOf(host);
+  if (window != nullptr) asker.ServerHost = storedServerHost(*window);
   asker.Port = webkit_authentication_request_get_port(request);
   if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
     const char* scheme = webkit_security_origin_get_protocol(origin);
@@ -141,7 +153,7 @@ gboolean onAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* reques
   auto* ask = new signInAsk;
   ask->Request = WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request));
   GtkWidget* dialog = makeDialog(window != nullptr ? window->Window : nullptr,
-                                 signInWordingFor(askerOf(request)), *ask);
+                                 signInWordingFor(askerOf(request, window)), *ask);
   // A name the engine proposes (an earlier answer, refused) is kept, chosen
   // whole, so typing replaces it.
   if (WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request)) {

@@ -15,10 +15,12 @@ import contextlib
 import os
 import sys
 
-from support import suite
+from support import accessibility, suite
 from support.linux_program import ProgramTestCase
 from support.sign_in_server import PASSWORD, PROXIED_HOST, SIGN_IN_TITLE, USER, AuthServer
 from support.waiting import wait_for
+
+OTHER_SITE = "页面中的另一个网站要求登录，不是你的服务器。\nAnother site inside this page asks, not your server."
 
 @contextlib.contextmanager
 def environment(values):
@@ -62,8 +64,7 @@ class SignIn(ProgramTestCase):
         run.xdotool("key", "Return")
 
     def test_the_keyboard_alone_signs_in(self):
-        proxy = {"GIO_USE_PROXY_RESOLVER": "libproxy", "no_proxy": "",
-                 "http_proxy": self.server.same + "/"}
+        proxy = self.server.proxy_environment()
         cases = [
             # label, address, environment, the answers in turn, then the report
             ("Basic", self.server.same + "/auth/basic/page", {},
@@ -97,6 +98,34 @@ class SignIn(ProgramTestCase):
                     self.assertEqual(run.close(), 0, run.log())
                 finally:
                     run.kill()
+
+    def start_with_frames(self, hosts):
+        """The server's page with a frame behind sign-in for each host, in a
+        run whose dialogs are read from the accessibility bus."""
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        self.store(self.server.same + "/e2e/signinframes?hosts=" + ",".join(hosts))
+        environment = dict(self.server.proxy_environment(), **bus.environment)
+        run = self.start(environment=environment)
+        self.server.wait_report("signin-frames-shown")
+        return run, bus
+
+    def shown_dialogs(self, bus, run):
+        """The texts of each sign-in dialog on the screen."""
+        return [[node["name"] for node in accessibility.nodes([dialog]) if node["role"] == "label"]
+                for dialog in accessibility.showing(bus.tree(run.process.pid), "dialog")
+                if dialog["name"] == SIGN_IN_TITLE]
+
+    def test_a_frame_of_a_long_host_is_named_by_its_end(self):
+        host = ("erp.corp.example.com." + "a" * 60 + "." + "verify" * 8 + ".attacker.test")
+        run, bus = self.start_with_frames([host])
+        texts = wait_for(lambda: (self.shown_dialogs(bus, run) or [None])[0], "the sign-in dialog")
+        heading = [text for text in texts if "asks you to sign in" in text]
+        self.assertEqual(len(heading), 1, texts)
+        self.assertIn("verify.attacker.test asks you to sign in.", heading[0])
+        self.assertNotIn("erp.corp", heading[0])
+        self.assertTrue(any(text.startswith(OTHER_SITE) for text in texts), texts)
+        self.assertEqual(run.close(), 0, run.log())
 
 
 def main():
