@@ -99,16 +99,18 @@ class SignIn(ProgramTestCase):
                 finally:
                     run.kill()
 
-    def start_with_frames(self, hosts):
-        """The server's page with a frame behind sign-in for each host, in a
-        run whose dialogs are read from the accessibility bus."""
-        bus = accessibility.AccessibilityBus()
-        self.addCleanup(bus.stop)
+    def start_with_frames(self, hosts, bus=None):
+        """The server's page with a frame behind sign-in for each host; with
+        an accessibility bus, in a run whose dialogs are read from it."""
         self.store(self.server.same + "/e2e/signinframes?hosts=" + ",".join(hosts))
-        environment = dict(self.server.proxy_environment(), **bus.environment)
+        environment = dict(self.server.proxy_environment(), **(bus.environment if bus else {}))
         run = self.start(environment=environment)
         self.server.wait_report("signin-frames-shown")
-        return run, bus
+        return run
+
+    def sign_in_dialogs(self, run):
+        return run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                           "--name", "^%s$" % SIGN_IN_TITLE, check=False).split()
 
     def shown_dialogs(self, bus, run):
         """The texts of each sign-in dialog on the screen."""
@@ -117,8 +119,10 @@ class SignIn(ProgramTestCase):
                 if dialog["name"] == SIGN_IN_TITLE]
 
     def test_a_frame_of_a_long_host_is_named_by_its_end(self):
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
         host = ("erp.corp.example.com." + "a" * 60 + "." + "verify" * 8 + ".attacker.test")
-        run, bus = self.start_with_frames([host])
+        run = self.start_with_frames([host], bus)
         texts = wait_for(lambda: (self.shown_dialogs(bus, run) or [None])[0], "the sign-in dialog")
         heading = [text for text in texts if "asks you to sign in" in text]
         self.assertEqual(len(heading), 1, texts)
@@ -126,6 +130,32 @@ class SignIn(ProgramTestCase):
         self.assertNotIn("erp.corp", heading[0])
         self.assertTrue(any(text.startswith(OTHER_SITE) for text in texts), texts)
         self.assertEqual(run.close(), 0, run.log())
+
+    def test_dialogs_of_one_window_come_one_at_a_time(self):
+        hosts = ["one.test", "two.test", "three.test"]
+        run = self.start_with_frames(hosts)
+        for answered in range(1, len(hosts) + 1):
+            dialogs = wait_for(lambda: self.sign_in_dialogs(run), "a sign-in dialog")
+            self.assertEqual(len(dialogs), 1, "dialogs at once")
+            run.xdotool("windowfocus", "--sync", dialogs[0])
+            run.xdotool("key", "Escape")
+            # Escape answers the one shown: its frame, one frame, gets the
+            # server's refusal.
+            wait_for(lambda: len(self.refused()) >= answered, "refusal %d" % answered)
+            self.assertEqual(len(self.refused()), answered)
+        self.assertEqual(sorted(self.refused()),
+                         sorted("http://%s/auth/basic/frame" % host for host in hosts))
+        self.assertEqual(self.sign_in_dialogs(run), [])
+        self.assertEqual(run.close(), 0, run.log())
+
+    def test_closing_the_window_with_questions_waiting_ends_the_run(self):
+        run = self.start_with_frames(["one.test", "two.test", "three.test"])
+        wait_for(lambda: self.sign_in_dialogs(run), "a sign-in dialog")
+        self.assertEqual(run.close(), 0, run.log())
+
+    def refused(self):
+        with self.server.lock:
+            return [r["href"] for r in self.server.reports if r["kind"] == "httpauth-refused"]
 
 
 def main():
