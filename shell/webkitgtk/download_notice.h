@@ -15,6 +15,9 @@
 GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
                              const std::string& name);
 
+// Names the origin that asked for the download, when it is not the stored
+// server's host.
+void showDownloadSource(GtkWidget* notice, const std::string& origin);
 void showDownloadProgress(GtkWidget* notice, WebKitDownload* download);
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder);
 // A saved file the notice does not open (a program, or a file whose content
