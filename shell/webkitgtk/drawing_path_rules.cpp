@@ -27,8 +27,8 @@ bool isSoftwareRenderer(std::string_view renderer) {
   // Names as the drivers report them; matched anywhere, since a layered
   // driver names the one below ("zink (llvmpipe ...)").
   constexpr std::array<std::string_view, 8> softwareNames = {
-      "llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
-      "lavapipe", "mesa offscreen", "mesa x11"};
+      "llvmpipe",    "softpipe", "swrast",         "software rasterizer",
+      "swiftshader", "lavapipe", "mesa offscreen", "mesa x11"};
   std::string lower = asciiLower(renderer);
   if (lower.find_first_not_of(" \t") == std::string::npos) return true;
   for (std::string_view name : softwareNames) {
@@ -49,8 +49,8 @@ drawingChoice chooseDrawingPath(std::string_view overrideValue,
   std::string name = std::string("drawing: ") + compositingVariable;
   if (value == forced::on || value == forced::off) {
     choice.Path = value == forced::on ? drawingPath::composited : drawingPath::withoutCompositing;
-    choice.LogLine = name + "=" + asciiLower(overrideValue) + ", renderer not asked: " +
-                     pathText(choice.Path);
+    choice.LogLine =
+        name + "=" + asciiLower(overrideValue) + ", renderer not asked: " + pathText(choice.Path);
     return choice;
   }
   std::string seen;
