@@ -38,8 +38,10 @@ def program_environment(display, appdata, scratch, environment=None):
            if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
                           "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")}
     home = os.path.join(scratch, "home")
+    # GSettings in memory: no desktop settings store (dconf) to reach.
     env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
-               NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
+               NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
+               XDG_CACHE_HOME=os.path.join(home, "cache"),
                XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CONFIG_HOME=os.path.join(home, "config"))
     for key, value in (environment or {}).items():
