@@ -103,8 +103,8 @@ WebKitWebView* asWebView(GObject* made) {
 // deprecated one is touched.
 WebKitSettings* popupSettingsLike(WebKitSettings* original) {
   WebKitSettings* copy = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(copy,
-                                              webkit_settings_get_enable_developer_extras(original));
+  webkit_settings_set_enable_developer_extras(
+      copy, webkit_settings_get_enable_developer_extras(original));
   // A popup's popup is marked already.
   std::string agent = webkit_settings_get_user_agent(original);
   if (!agent.ends_with(popupUserAgentMark)) agent += popupUserAgentMark;
