@@ -49,20 +49,12 @@ void zoomBy(WebKitWebView* view, int notches) {
   zoomTo(view, level);
 }
 
-void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
-  logLine(std::string("cannot print: ") + (error != nullptr ? error->message : "unknown error"));
-}
-
-// The print dialog runs a loop of its own until it is closed; it is opened
-// once the key's handling is over rather than inside it.
+// Opened once the key's handling is over rather than inside it.
 gboolean printLater(gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
   browserWindow* window = browserWindowOfView(view);
   if (window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window->Window))) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    g_signal_connect(operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
-    webkit_print_operation_run_dialog(operation, window->Window);
-    g_object_unref(operation);
+    showPrintDialog(*window, nullptr);
   }
   g_object_unref(view);
   return G_SOURCE_REMOVE;

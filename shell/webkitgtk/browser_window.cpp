@@ -120,6 +120,7 @@ void attachWindowConcerns(browserWindow& window) {
   attachZoomMemory(window);
   attachFileChooser(window);
   attachSignIn(window);
+  attachPrinting(window);
 }
 
 void nameForScreenReaders(GtkWidget* widget, const std::string& name) {

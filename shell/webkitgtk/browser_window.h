@@ -110,11 +110,17 @@ void attachLinkClicks(browserWindow& window);   // link_clicks.cpp
 void attachZoomMemory(browserWindow& window);   // zoom_memory.cpp
 // Where the zoom levels are kept, read once at start (zoom_memory.cpp).
 void keepZoomLevelsIn(const std::string& profileFolder);
+void attachPrinting(browserWindow& window);     // printing.cpp
 
 // A link the user asked to open in a new window, as a clicked target=_blank
 // link opens (new_windows.cpp): a popup of ours on its own for the stored
 // server's host, the default browser for another.
 void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request);
+
+// The print dialog over the window, not modal (printing.cpp); one at a time:
+// while one is up, it is brought to the front instead. answered, if given,
+// learns whether the user printed or cancelled.
+void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered);
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
