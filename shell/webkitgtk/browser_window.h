@@ -110,7 +110,7 @@ void attachLinkClicks(browserWindow& window);   // link_clicks.cpp
 void attachZoomMemory(browserWindow& window);   // zoom_memory.cpp
 // Where the zoom levels are kept, read once at start (zoom_memory.cpp).
 void keepZoomLevelsIn(const std::string& profileFolder);
-void attachPrinting(browserWindow& window);     // printing.cpp
+void attachPrinting(browserWindow& window);  // printing.cpp
 
 // A link the user asked to open in a new window, as a clicked target=_blank
 // link opens (new_windows.cpp): a popup of ours on its own for the stored
