@@ -110,6 +110,7 @@ void attachWindowConcerns(browserWindow& window) {
   refuseContextMenuWithoutDebug(window);
   prepareShellPages(window);
   attachNewWindows(window);
+  attachLinkClicks(window);
   attachDownloadPolicy(window);
   attachLoadErrorPages(window);
   attachCrashPage(window);
