@@ -5,8 +5,9 @@ The desktop entry's action starts the program with --change-server: the
 window opens on the setup page filled with the stored address instead of
 loading it, and confirming it stores and loads the (same or a new)
 address. A server page's button that calls qvChangeServer() brings the
-setup page from the keyboard, and stays there. Any other argument is refused with the usage line and status 2,
-before anything is created or read.
+setup page from the keyboard, and stays there. Any other argument is
+refused with the usage line and status 2, before anything is created or
+read.
 
     change_server_test.py --corvane build/linux/corvane [unittest args]
 """
