@@ -320,6 +320,14 @@ std::string sizeText(guint64 bytes) {
   return result;
 }
 
+// A notice that says why the file is not offered for opening is a warning:
+// it stays until the user closes it, as a failed one does.
+void dismissUnlessWarning(GtkWidget* notice) {
+  noticeParts* parts = partsOf(notice);
+  if (parts != nullptr && parts->Saved.empty()) return;
+  removeNotice(notice);
+}
+
 }  // namespace
 
 GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
@@ -413,7 +421,7 @@ void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
   showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder,
             joinPosixPath(folder, savedName));
-  dismissWhenUnattended(notice, &removeNotice);
+  dismissWhenUnattended(notice, &dismissUnlessWarning);
 }
 
 void withholdOpening(GtkWidget* notice, const std::string& why) {

@@ -692,6 +692,10 @@ class Downloads(ProgramTestCase):
         self.assertIn("not offering to open the download %s: it is a program or a launcher" %
                       os.path.join(self.downloads, shown), run.log())
         self.assertFalse(os.path.exists(opened))
+        # A warning stays, as a failure does, even with nobody at the notices.
+        run.xdotool("mousemove", "500", "40")
+        time.sleep(NOTICE_GOES_AFTER + 2)  # nothing to wait for: the notice must stay
+        self.assertEqual(self.shown_buttons(bus, run, shown), ["关闭 / Close", "打开文件夹 / Open folder"])
         self.close(run)
 
     def question_buttons(self, bus, run, text):
