@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The administrator's policy file on Linux, end to end.
 
-CORVANE_POLICY_FILE names the file in place of /etc/corvane/policy.json.
+CORVANE_POLICY_FILE names the file on a machine without /etc/corvane/policy.json.
 Without the lock its server is the address for a user with nothing stored;
 with it, the policy's server wins over the stored one, the page functions
 change nothing and the setup page is never shown. A file that cannot be
