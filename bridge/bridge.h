@@ -25,6 +25,11 @@ pageFunction changeServerFunction(host& window);
 // system gave no random bytes; such a page cannot call.
 std::string newShellPageKey(host& window);
 
+// The host let a refused certificate through for the address's host in this
+// run (the user's "Continue", the runtime's report): from now on no page of
+// that host may call (bridge/sender.h).
+void noteCertificateLetThrough(host& window, const std::string& address);
+
 // Shows the setup page for the address, with a fresh key.
 void showSetupPage(host& window, const std::string& address);
 

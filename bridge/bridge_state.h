@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,11 @@ struct bridgeState {
   bool ServerLocked = false;
   // The key of the shell page shown last (bridge/sender.h); UI thread only.
   std::string ShellPageKey;
+  // Hosts whose refused certificate was let through in this run, as
+  // comparableHost writes them (bridge/sender.h); UI thread only.
+  std::set<std::string> LetThroughHosts;
+  // Echoes and replies dropped because the document that sent the message
+  // had gone, not logged yet, and the last such document; UI thread only.
+  int DroppedForGone = 0;
+  std::string LastGoneDocument;
 };

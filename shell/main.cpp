@@ -72,20 +72,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", options.Usage.c_str());
     return 2;
   }
-  // The page functions keep a reference to it, so it outlives the window.
-  config settings;
-
+  std::string profileFolder = profileFolderIn(dataDir());
   // Read before the window is made, so the host can start reaching the
-  // server while it sets up.
+  // server while it sets up; and before a hand-over, so a locked server's
+  // --change-server is answered here and never reaches the running window.
   serverChoice choice = chooseRunServer();
-  settings.Server = choice.Server;
   if (choice.Locked && options.ChangeServer) {
     logLine("the administrator set the server: the setup page is not shown");
     messageBox(displayName, lockedServerText());
     return 0;
   }
+  if (handedToRunningProgram(options, profileFolder)) return 0;
+  // The page functions keep a reference to it, so it outlives the window.
+  config settings;
+  settings.Server = choice.Server;
   bool opensServer = !options.ChangeServer && !settings.Server.empty();
-  std::string profileFolder = profileFolderIn(dataDir());
   std::unique_ptr<host> window = createHost(
       creationSettings(profileFolder, opensServer ? settings.Server : "", choice.Locked));
   if (!window) {
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   }
 
   window->run();
+  logDroppedForGoneDocuments(*window);
   // Actions still queued are dropped with the host.
   return 0;
 }

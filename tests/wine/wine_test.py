@@ -308,6 +308,55 @@ class HostUnderWineTest(HostCase):
         self.assertEqual(sum(m.startswith("refused a page call from ")
                              for m in run.log_messages()), len(numbers), run.log_messages())
 
+    def test_a_host_whose_certificate_the_runtime_refused_may_not_call(self):
+        stored = "https://corvane.example/app"
+        call = json.dumps({"id": 1, "method": "qvSaveServer", "params": ["http://evil.example/"]},
+                          separators=(",", ":"))
+        # Whatever the user did on the runtime's warning page, the page
+        # behind it may have been written by whoever presented that
+        # certificate; another host keeps its calls.
+        script = ["certerror https://CORVANE.example:8443/app", "source " + stored,
+                  "message " + call, "close"]
+        run = self.start(script=script, stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual([r[1] for r in run.calls("ExecuteScript")],
+                         ['window._rpc[1].reject("not allowed from this page"); '
+                          'window._rpc[1] = undefined'])
+        self.assertEqual(run.settings_file(), settings_text(stored))
+        self.assertIn("the runtime refused the certificate of corvane.example", run.log_messages())
+        self.assertIn("refused a page call from https://corvane.example", run.log_messages())
+        self.assertEqual(run.calls("remove_ServerCertificateErrorDetected"),
+                         [["remove_ServerCertificateErrorDetected", "3003"]])
+
+        # An older runtime has no such report; the log says so and calls
+        # are decided as before.
+        run = self.start(script=["message " + call, "close"], stored=settings_text(stored),
+                         fail="certificates")
+        self.assertEqual(run.exit_code, 0)
+        self.assertIn("this WebView2 Runtime does not report refused certificates",
+                      run.log_messages())
+        self.assertEqual(run.settings_file(), settings_text("http://evil.example"))
+
+    def test_an_echo_and_a_reply_go_only_to_the_document_that_sent_the_message(self):
+        stored = "https://corvane.example/app"
+        calls = [json.dumps({"id": n, "method": "nothing", "params": []}, separators=(",", ":"))
+                 for n in range(4)]
+        # A page of another host sends the window to the server, posting as
+        # it goes: a reply still queued when the navigation starts, and
+        # messages that come while it runs, are the gone page's.
+        script = ["source https://evil.example/page", "source https://evil.example/page",
+                  "message " + calls[0], "+leave " + stored, "message " + calls[1],
+                  "+message " + calls[2], "arrive", "source " + stored, "message " + calls[3],
+                  "close"]
+        run = self.start(script=script, stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual([r[1] for r in run.calls("PostWebMessageAsString")],
+                         [calls[0], calls[3]])
+        self.assertEqual([r[1] for r in run.calls("ExecuteScript")],
+                         ["window._rpc[3].resolve(null); window._rpc[3] = undefined"])
+        self.assertIn("dropped 5 echoes and replies: the document that sent the message had gone",
+                      run.log_messages())
+
     def test_change_server_brings_back_the_setup_page(self):
         stored = "https://corvane.example"
         call = '{"id":1,"method":"qvChangeServer","params":[]}'
