@@ -108,6 +108,9 @@ void attachFileChooser(browserWindow& window);  // file_chooser.cpp
 void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
 void attachLinkClicks(browserWindow& window);   // link_clicks.cpp
 void attachPrinting(browserWindow& window);     // printing.cpp
+void attachZoomMemory(browserWindow& window);   // zoom_memory.cpp
+// Where the zoom levels are kept, read once at start (zoom_memory.cpp).
+void keepZoomLevelsIn(const std::string& profileFolder);
 
 // A link the user asked to open in a new window, as a clicked target=_blank
 // link opens (new_windows.cpp): a popup of ours on its own for the stored

@@ -14,7 +14,8 @@ constexpr const char* partsKey = "corvane-download-notice";
 constexpr unsigned mostNotices = 4;
 
 // The card's edge tells the state at a glance: blue while running, green
-// once saved, red when it failed.
+// once saved, red when it failed. The keyboard's button has a solid light
+// ring, at least 3:1 against the button and the card (4.5:1 and 8:1).
 constexpr const char* noticeStyle = R"css(
 .corvane-download {
   background-color: #23272e;
@@ -39,6 +40,12 @@ constexpr const char* noticeStyle = R"css(
   padding: 4px 12px;
 }
 .corvane-download button:hover { background-color: #566175; }
+.corvane-download button:focus {
+  outline-color: #93c5fd;
+  outline-style: solid;
+  outline-width: 2px;
+  outline-offset: -4px;
+}
 .corvane-download button.close { background-color: #23272e; padding: 0 8px; }
 .corvane-download button.close:hover { background-color: #353a43; }
 .corvane-download progressbar trough {

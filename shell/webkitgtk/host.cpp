@@ -421,6 +421,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   WebKitWebContext* context = profileContext(settings.ProfileFolder);
   requireWebSandbox(sandboxTrial);
   keepCookiesIn(context, settings.ProfileFolder);
+  keepZoomLevelsIn(settings.ProfileFolder);
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
   WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
