@@ -165,6 +165,10 @@ void registerPageFunction(host& window, const std::string& name, pageFunction fu
 
 pageFunction saveServerFunction(host& window, config& settings) {
   return makePageFunction([&window, &settings](const std::string& typed) {
+    if (window.Bridge.ServerLocked) {
+      logLine("the administrator set the server: qvSaveServer stores nothing");
+      return false;
+    }
     auto [address, accepted] = normalize(typed);
     if (!accepted) return false;
     settings.Server = address;
@@ -187,6 +191,10 @@ void showSetupPage(host& window, const std::string& address) {
 }
 
 void queueChangeServer(host& window) {
+  if (window.Bridge.ServerLocked) {
+    logLine("the administrator set the server: the setup page is not shown");
+    return;
+  }
   queueAction(window, [&window] { showSetupPage(window, storedServer(window)); });
 }
 

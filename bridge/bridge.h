@@ -36,7 +36,8 @@ void showSetupPage(host& window, const std::string& address);
 // The way back to the setup page: queues the action that shows it filled
 // with the stored address, read when the action runs, not when it was asked
 // for (empty while no settings record is registered). qvChangeServer runs
-// it, and so does every other way back a host offers the user.
+// it, and so does every other way back a host offers the user. While the
+// server is locked (bridgeState::ServerLocked) it only logs.
 void queueChangeServer(host& window);
 
 // Start-up registration: qvSaveServer, then qvChangeServer, then the marker

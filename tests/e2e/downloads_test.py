@@ -15,13 +15,15 @@ import shutil
 import sys
 import threading
 import time
+import urllib.parse
 
 from support import accessibility
 from support import suite
+from support.display import SCREEN_HEIGHT, SCREEN_WIDTH
 from support.linux_program import Corvane, ProgramTestCase
-from support.probe_server import ProbeServer
+from support.host_proxy import HostProxyServer
 from support.waiting import WAIT, wait_for
-from support.x_client import save_screen, screen_area
+from support.x_client import request_close, save_screen, screen_area
 
 SCREENSHOT = "download-notice.png"
 
@@ -39,19 +41,40 @@ SLOW_BODY = patterned(256 * 1024)
 SLOW_FIRST_PART = 64 * 1024  # sent at once; the rest when the test lets it go
 LARGE_BODY = patterned(2 * 1024 * 1024)
 
+# A Windows program, served by a frame of another host as a document, an
+# invisible Hangul filler after the name's extension.
+DISGUISED_PROGRAM = b"MZ\x90\x00\x03\x00\x00\x00" + patterned(4096)
+DISGUISED_NAME = "Statement-2026-11.pdf\u3164"
+
 # The links of pages/downloads.html, by where their middle is on the screen
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
     ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing", "newtab",
-     "opened"))}
+     "opened", "broken"))}
+
+NOTICE_GOES_AFTER = 5  # seconds a saved notice stays once left alone
+
+DOWNLOADS_QUESTION = "下载仍在进行 / Downloads are in progress"
 
 # What the notice says when it cannot open what was asked (download_notice.cpp).
 NO_FOLDER_PROGRAM = "没有可打开文件夹的程序。/ No program opens folders."
 NO_FILE_PROGRAM = "没有可打开此类文件的程序。/ No program opens this kind of file."
+NOT_OPENED_PROGRAM = ("这是程序或启动器，不从这里打开。/ This file is a program or a launcher: "
+                      "it is not opened from here.")
+
+SEVERAL_FROM_FRAME = ("http://files.example 想要下载多个文件。/ http://files.example wants to "
+                      "download several files.")
+
+SEVERAL_FROM_SERVER = "%s 想要下载多个文件。/ %s wants to download several files."
+# The link of pages/downloadsender.html, on the screen, when it is the page.
+SENDER_LINK = (160, 31)
+# The link inside the frame of pages/downloadframe.html, on the screen.
+FRAME_LINK = (184, 91)
 
 
-class DownloadServer(ProbeServer):
-    """The probe server, with the files the page links to under /files/."""
+class DownloadServer(HostProxyServer):
+    """The probe server, with the files the page links to under /files/, on
+    any host asked for through it."""
 
     def __init__(self):
         super().__init__()
@@ -65,8 +88,15 @@ class DownloadServer(ProbeServer):
         self.slow_cut = threading.Event()
 
     def handle_get(self, request):
+        self.take_proxied_form(request)
         path = request.path.split("?")[0]
+        if path.startswith("/files/burst/"):
+            path = "/files/burst"
         files = {
+            "/files/burst": (b"burst\n", "text/plain", None),
+            "/files/disguised": (DISGUISED_PROGRAM, "application/pdf",
+                                 "attachment; filename*=UTF-8''" +
+                                 urllib.parse.quote(DISGUISED_NAME)),
             "/files/attachment": (SERVED_REPORT, "text/plain; charset=utf-8",
                                   'attachment; filename="report.txt"'),
             "/files/attachment/climbing": (SERVED_REPORT, "text/plain; charset=utf-8",
@@ -78,12 +108,21 @@ class DownloadServer(ProbeServer):
             "/files/large/large.bin": (LARGE_BODY, "application/octet-stream", None),
             "/files/slow/big.bin": (SLOW_BODY, "application/octet-stream", None),
         }
-        if path not in files:
+        if path not in files and path != "/files/broken/cut.bin":
             super().handle_get(request)
             return
         with self.lock:
             self.requests.append(request.path)
             self.lock.notify_all()
+        if path == "/files/broken/cut.bin":
+            # Less than it promised, then the connection ends: a failed download.
+            request.send_response(200)
+            request.send_header("Content-Type", "application/octet-stream")
+            request.send_header("Content-Length", str(len(SLOW_BODY)))
+            request.end_headers()
+            request.wfile.write(SLOW_BODY[:1000])
+            request.close_connection = True
+            return
         body, kind, disposition = files[path]
         release = self.slow_release if path == "/files/slow/big.bin" else None
         request.send_response(200)
@@ -253,8 +292,13 @@ class Downloads(ProgramTestCase):
 
     def click(self, run, x, y):
         run.xdotool("mousemove", str(x), str(y), "click", "1")
-        # Away from the notices, so none is drawn hovered when it is read.
-        run.xdotool("mousemove", "500", "40")
+        self.rest_pointer_on_the_notices(run)
+
+    def rest_pointer_on_the_notices(self, run):
+        # So no saved notice goes by itself while the test reads them: on
+        # the lowest card's lower edge, off its buttons, so none is drawn
+        # hovered.
+        run.xdotool("mousemove", str(SCREEN_WIDTH - 12 - 60), str(SCREEN_HEIGHT - 12 - 4))
 
     def click_link(self, run, name):
         self.click(run, *LINKS[name])
@@ -414,13 +458,58 @@ class Downloads(ProgramTestCase):
         self.assertPageHasKeyboard(run, "x")
         self.close(run)
 
-    def test_a_window_closed_during_a_download_leaves_nothing(self):
+    def question(self, run):
+        found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                            "--name", "^%s$" % DOWNLOADS_QUESTION, check=False).split()
+        return int(found[0]) if found else None
+
+    def answer_question(self, run, key):
+        dialog = wait_for(lambda: self.question(run), "the question about the downloads")
+        run.xdotool("windowfocus", "--sync", str(dialog))
+        run.xdotool("key", key)
+
+    def test_closing_during_a_download_asks_and_stay_lets_it_finish(self):
         run = self.open_page()
         self.click_link(run, "slow")
         self.wait_states(["running"], "the slow download")
-        self.assertEqual(len(user_files(self.downloads)), 1)
+        # Stay (Enter, the default answer): the run and the download go on.
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "Return")
+        wait_for(lambda: self.question(run) is None, "the question to go")
+        self.assertIsNone(run.process.poll(), run.log())
+        self.server.slow_release.set()
+        self.wait_states(["saved"], "the slow download done")
+        self.wait_files(self.downloads, ["big.bin"])
+        self.assertEqual(read(os.path.join(self.downloads, "big.bin")), SLOW_BODY)
+
+        # Leaving cancels the running download: the run ends, nothing of it stays.
+        self.server.slow_release = threading.Event()
+        self.click_link(run, "slow")
+        self.wait_states(["saved", "running"], "a second slow download")
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "alt+c")
+        self.assertEqual(run.process.wait(WAIT), 0, run.log())
+        self.assertEqual(user_files(self.downloads), ["big.bin"])
+
+    def test_a_saved_notice_goes_by_itself_once_left_alone_and_a_failed_one_stays(self):
+        run = self.open_page()
+        for link, expected in (("broken", ["failed"]), ("attachment", ["failed", "saved"]),
+                               ("attribute", ["failed", "saved", "saved"])):
+            self.click_link(run, link)
+            self.wait_states(expected, link)
+        # A download cut short is not kept as if it were whole.
+        self.assertEqual(user_files(self.downloads), ["notes.txt", "report.txt"])
+        self.assertIn("the connection ended before the whole file came", run.log())
+        # The keyboard on the notices, the pointer off them: none goes.
+        run.key("F6")
+        run.xdotool("mousemove", "500", "40")
+        time.sleep(NOTICE_GOES_AFTER + 2)  # nothing to wait for: the notices must stay
+        self.assertEqual(states(self.xvfb.display), ["failed", "saved", "saved"])
+        # Once it is back with the page, the saved ones go; the failed one stays.
+        run.key("Escape")
+        self.wait_states(["failed"], "the saved notices gone by themselves")
+        self.assertPageHasKeyboard(run, "k")
         self.close(run)
-        self.assertEqual(user_files(self.downloads), [])
 
     def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
         opened = os.path.join(self.appdata, "opened")
@@ -528,6 +617,123 @@ class Downloads(ProgramTestCase):
         # The clicks left the keyboard with the page.
         self.assertPageHasKeyboard(run, "ok")
         self.close(run)
+
+    def start_with_frame(self, query="", bus=None):
+        """A run whose server page holds a frame of another host, asked to do
+        what query says (pages/downloadsender.html)."""
+        environment = dict(self.server.proxy_environment())
+        if bus is not None:
+            environment.update(bus.environment)
+        self.store(self.server.same + "/e2e/downloadframe" + query)
+        run = self.start(environment=environment)
+        self.server.wait_report("download-sender-ready")
+        return run
+
+    def shown_buttons(self, bus, run, name):
+        notice = self.notice_of(bus, run, name) or {"buttons": {}}
+        return sorted(label for label, button in notice["buttons"].items()
+                      if "showing" in button["states"])
+
+    def test_a_program_passing_for_a_document_is_saved_as_shown_and_not_opened(self):
+        opened = os.path.join(self.appdata, "opened")
+        # A program for each type it could pass for: none is started.
+        self.install_programs({kind: opened for kind in (
+            "application/pdf", "application/x-msdownload", "application/x-ms-dos-executable",
+            "application/octet-stream")})
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        run = self.start_with_frame(bus=bus)
+        self.click(run, *FRAME_LINK)
+        # The invisible filler is gone from the name on disk, which is the
+        # name the notice shows.
+        shown = "Statement-2026-11.pdf"
+        self.wait_files(self.downloads, [shown])
+        self.assertEqual(read(os.path.join(self.downloads, shown)), DISGUISED_PROGRAM)
+        self.wait_notice_says(bus, run, shown, NOT_OPENED_PROGRAM)
+        self.assertEqual(self.shown_buttons(bus, run, shown), ["关闭 / Close", "打开文件夹 / Open folder"])
+        self.assertIn("not offering to open the download %s: it is a program or a launcher" %
+                      os.path.join(self.downloads, shown), run.log())
+        self.assertFalse(os.path.exists(opened))
+        self.close(run)
+
+    def question_buttons(self, bus, run, text):
+        """The answers of the bar above the page that asks text, by name;
+        None while it shows no such question."""
+        shown = accessibility.showing(bus.tree(run.process.pid))
+        if not any(node["role"] == "label" and node["text"] == text for node in shown):
+            return None
+        return {node["name"]: node for node in shown if node["role"] == "push button" and
+                node["name"] in ("允许 / Allow", "阻止 / Block")}
+
+    def refusals_logged(self, run):
+        """How many downloads the log says were refused."""
+        count = 0
+        for line in run.log().splitlines():
+            if "refused a download " in line:
+                count += 1
+            elif line.endswith(" more downloads") and "refused " in line:
+                count += int(line.split("refused ")[1].split()[0])
+        return count
+
+    def test_a_frame_of_another_host_downloads_nothing_without_a_click_in_it(self):
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        run = self.start_with_frame("?burst=30", bus=bus)
+        self.server.wait_report("download-burst-done")
+        wait_for(lambda: self.refusals_logged(run) == 30,
+                 "30 downloads refused in the log")
+        self.assertIn("refused a download from http://files.example: a frame of another host, "
+                      "with no click in it", run.log())
+        self.assertEqual(user_files(self.downloads), [])
+        self.assertIsNone(self.question_buttons(bus, run, SEVERAL_FROM_FRAME))
+        # A click inside the frame downloads; the notice names who asked.
+        self.click(run, *FRAME_LINK)
+        self.wait_files(self.downloads, ["Statement-2026-11.pdf"])
+        self.wait_notice_says(bus, run, "Statement-2026-11.pdf", "来自 / From http://files.example")
+        self.close(run)
+
+    def test_further_downloads_with_no_click_between_are_asked_about_once_per_origin(self):
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        cases = [
+            # the answer, what the download folder holds after it
+            ("阻止 / Block", ["burst-0.txt"]),
+            ("允许 / Allow", ["burst-0.txt", "burst-1.txt"]),
+        ]
+        for answer, saved in cases:
+            with self.subTest(answer):
+                shutil.rmtree(self.downloads, ignore_errors=True)
+                self.server.reset()
+                # The server's own page: one click, the first download, then
+                # one more with none.
+                self.store(self.server.same + "/e2e/downloadsender/?series=2")
+                run = self.start(environment=bus.environment)
+                self.server.wait_report("download-sender-ready")
+                question = SEVERAL_FROM_SERVER % (self.server.same, self.server.same)
+                self.click(run, *SENDER_LINK)
+                self.server.wait_report("download-series-done")
+                buttons = wait_for(lambda: self.question_buttons(bus, run, question),
+                                   "the question about several downloads")
+                self.assertEqual(sorted(buttons), ["允许 / Allow", "阻止 / Block"])
+                self.wait_files(self.downloads, ["burst-0.txt"])
+                x, y, width, height = buttons[answer]["box"]
+                self.click(run, x + width // 2, y + height // 2)
+                wait_for(lambda: self.question_buttons(bus, run, question) is None,
+                         "the question answered")
+                self.wait_files(self.downloads, saved)
+                self.assertIn("several downloads from %s for this run" % self.server.same,
+                              run.log())
+                # Asked once: the answer holds for the origin for the run.
+                self.click(run, *SENDER_LINK)
+                self.server.wait_report("download-series-done",
+                                        where=lambda report: report["round"] == 2)
+                if answer == "允许 / Allow":
+                    saved = saved + ["burst-0 (1).txt", "burst-1 (1).txt"]
+                else:
+                    saved = saved + ["burst-0 (1).txt"]
+                self.wait_files(self.downloads, saved)
+                self.assertIsNone(self.question_buttons(bus, run, question))
+                self.close(run)
 
     def test_a_folder_that_takes_no_file_fails_in_the_notice_and_keeps_nothing(self):
         if os.geteuid() != 0 or shutil.which("unshare") is None:
