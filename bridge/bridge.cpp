@@ -53,14 +53,45 @@ std::string storedServer(const host& window) {
 // Empty when admitted; else the origin to name in the log.
 std::optional<std::string> refusedServerPage(const host& window, const webMessage& message) {
   std::string server = storedServer(window);
-  if (!senderAllowed(message.SourceUrl, server)) return urlOrigin(message.SourceUrl);
-  if (message.ReportedUrl && !senderAllowed(*message.ReportedUrl, server)) {
+  const std::set<std::string>& letThrough = window.Bridge.LetThroughHosts;
+  if (!senderAllowed(message.SourceUrl, server) ||
+      overLetThroughCertificate(message.SourceUrl, letThrough)) {
+    return urlOrigin(message.SourceUrl);
+  }
+  if (message.ReportedUrl && (!senderAllowed(*message.ReportedUrl, server) ||
+                              overLetThroughCertificate(*message.ReportedUrl, letThrough))) {
     return urlOrigin(*message.ReportedUrl);
   }
   return std::nullopt;
 }
 
+// The echo and the reply of a message go only to the document that sent it:
+// whatever came next, perhaps of another origin, must not read them.
+void runReply(host& window, const std::string& reply, const std::string& document) {
+  if (window.currentDocument() != document) {
+    countDroppedForGoneDocument(window, document);
+    return;
+  }
+  window.runScript(reply, document);
+}
+
 }  // namespace
+
+// One line for a burst, not one for each: a page that goes while it posts
+// may leave thousands behind.
+void countDroppedForGoneDocument(host& window, const std::string& document) {
+  if (document != window.Bridge.LastGoneDocument) logDroppedForGoneDocuments(window);
+  window.Bridge.LastGoneDocument = document;
+  ++window.Bridge.DroppedForGone;
+}
+
+void logDroppedForGoneDocuments(host& window) {
+  int dropped = window.Bridge.DroppedForGone;
+  if (dropped == 0) return;
+  window.Bridge.DroppedForGone = 0;
+  logLine("dropped " + std::to_string(dropped) +
+          " echoes and replies: the document that sent the message had gone");
+}
 
 void queueAction(host& window, std::function<void()> action) {
   {
@@ -80,6 +111,9 @@ void drainQueue(host& window) {
 }
 
 void handleWebMessage(host& window, const webMessage& message) {
+  bool fromCurrent = message.Document == window.currentDocument();
+  // A message of the document on screen ends a burst of drops.
+  if (fromCurrent) logDroppedForGoneDocuments(window);
   std::optional<std::string> refusedAs = refusedServerPage(window, message);
   // A message that is not a string reads as empty text, which is invalid.
   const std::string text = message.Text.value_or(std::string());
@@ -103,11 +137,22 @@ void handleWebMessage(host& window, const webMessage& message) {
     // asked for is requested before the reply runs.
     std::string reply = outcome.Failed ? failureReplyScript(call.Id, outcome.Error)
                                        : successReplyScript(call.Id, outcome.ResultJson);
-    queueAction(window, [&window, reply = std::move(reply)] { window.runScript(reply); });
+    queueAction(window, [&window, reply = std::move(reply), document = message.Document] {
+      runReply(window, reply, document);
+    });
   }
-  // The shell's pages take no echo, and their key must not reach whatever
-  // document is current when the echo arrives.
-  if (!fromShellPage) window.postWebMessage(message.Text);
+  // The shell's pages take no echo: their key stays out of every document.
+  if (fromShellPage) return;
+  if (fromCurrent) {
+    window.postWebMessage(message.Text, message.Document);
+  } else {
+    countDroppedForGoneDocument(window, message.Document);
+  }
+}
+
+void noteCertificateLetThrough(host& window, const std::string& address) {
+  std::string name = comparableHost(address);
+  if (!name.empty()) window.Bridge.LetThroughHosts.insert(name);
 }
 
 void registerPageFunction(host& window, const std::string& name, pageFunction function) {
@@ -120,6 +165,10 @@ void registerPageFunction(host& window, const std::string& name, pageFunction fu
 
 pageFunction saveServerFunction(host& window, config& settings) {
   return makePageFunction([&window, &settings](const std::string& typed) {
+    if (window.Bridge.ServerLocked) {
+      logLine("the administrator set the server: qvSaveServer stores nothing");
+      return false;
+    }
     auto [address, accepted] = normalize(typed);
     if (!accepted) return false;
     settings.Server = address;
@@ -142,6 +191,10 @@ void showSetupPage(host& window, const std::string& address) {
 }
 
 void queueChangeServer(host& window) {
+  if (window.Bridge.ServerLocked) {
+    logLine("the administrator set the server: the setup page is not shown");
+    return;
+  }
   queueAction(window, [&window] { showSetupPage(window, storedServer(window)); });
 }
 

@@ -11,15 +11,15 @@ packages="
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-gl
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox
   bubblewrap xdg-dbus-proxy dbus-daemon python3-gi gir1.2-glib-2.0
   at-spi2-core gir1.2-atspi-2.0
-  chromium epiphany-browser
+  chromium epiphany-browser openbox
   python3
   zlib1g-dev desktop-file-utils
   fonts-wqy-microhei
   libicu-dev
-  nsis
+  nsis wixl msitools
 "
 
 missing=""

@@ -406,6 +406,7 @@ void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
   showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder,
             joinPosixPath(folder, savedName));
+  dismissWhenUnattended(notice, &removeNotice);
 }
 
 void withholdOpening(GtkWidget* notice, const std::string& why) {

@@ -26,6 +26,11 @@ void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const st
 void withholdOpening(GtkWidget* notice, const std::string& why);
 void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std::string& folder);
 
+// A saved download's notice goes by itself (notice_dismissal.cpp): dismiss
+// runs once neither the pointer nor the keyboard has been on the window's
+// notices for a few seconds; a failed one stays until it is closed.
+void dismissWhenUnattended(GtkWidget* notice, void (*dismiss)(GtkWidget*));
+
 // Moves the keyboard to the newest notice of the window, to its first button
 // (Open, else Open folder, else the close button); false when it shows none.
 bool focusNewestNotice(browserWindow& window);

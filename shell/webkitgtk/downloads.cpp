@@ -316,9 +316,33 @@ void offerOpeningOnlyIfSafe(GtkWidget* notice, const std::string& path,
   if (notice != nullptr) withholdOpening(notice, std::string(whyNotOpened(verdict)));
 }
 
+// The engine reports a download whose connection ended early as finished;
+// with fewer bytes than the server announced (and no encoding that changes
+// the count) it is cut short.
+bool endedEarly(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (response == nullptr) return false;
+  guint64 announced = webkit_uri_response_get_content_length(response);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (announced == 0 || (encoding != nullptr && g_ascii_strcasecmp(encoding, "identity") != 0)) {
+    return false;
+  }
+  return webkit_download_get_received_data_length(download) < announced;
+}
+
 void onFinished(WebKitDownload* download, gpointer) {
   downloadJob* job = jobOf(download);
   if (job == nullptr || job->Failed || job->WorkFolder.empty()) return;
+  if (endedEarly(download)) {
+    logLine("a download failed: the connection ended before the whole file came");
+    forgetWorkFolder(*job);
+    if (job->Notice != nullptr) {
+      showDownloadFailed(job->Notice, "网络错误 / Network error", job->Folder);
+    }
+    return;
+  }
   std::string partial = joinPosixPath(job->WorkFolder, partialFileName);
   std::string savedName;
   int error = moveToFreeName(partial, *job, savedName);
@@ -371,6 +395,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 }  // namespace
+
+bool downloadsRunning() { return !runningWorkFolders().empty(); }
 
 void attachDownloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(&onDownloadStarted), nullptr);

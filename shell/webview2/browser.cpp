@@ -83,6 +83,8 @@ void windowsHost::takeController(ICoreWebView2Controller* controller) {
   result = view->lpVtbl->add_PermissionRequested(view, PermissionHandler, &token);
   if (FAILED(result)) failSetUp("Subscribing to permission requests failed with ", result);
   PermissionToken = token;
+  watchDocuments();
+  watchCertificateErrors();
   BrowserReady.store(true);
   if (FocusOnReady) focusPage();
 }
@@ -100,6 +102,8 @@ void windowsHost::closeBrowser() {
   detachCallback(WebMessageHandler);
   detachCallback(PermissionHandler);
   detachCallback(ScriptHandler);
+  stopWatchingCertificateErrors();
+  stopWatchingDocuments();
   HeldPage = nullptr;
   if (WebView != nullptr) {
     if (WebMessageToken) WebView->lpVtbl->remove_WebMessageReceived(WebView, *WebMessageToken);

@@ -1,5 +1,8 @@
 #include "shell/webview2/callbacks.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "shell/webview2/windows_host.h"
 
 namespace {
@@ -72,6 +75,46 @@ HRESULT STDMETHODCALLTYPE scriptAdded(scriptHandler* self, HRESULT result, LPCWS
   return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE
+certificateErrorDetected(certificateErrorHandler* self, ICoreWebView2*,
+                         ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  if (owner != nullptr && args != nullptr) owner->certificateErrorDetected(*args);
+  return S_OK;
+}
+
+// The navigation's id, or nothing when the runtime gives none.
+template <class Args>
+std::optional<std::uint64_t> navigationIdOf(Args* args) {
+  std::uint64_t id = 0;
+  if (args == nullptr || FAILED(args->lpVtbl->get_NavigationId(args, &id))) return std::nullopt;
+  return id;
+}
+
+HRESULT STDMETHODCALLTYPE navigationStarting(navigationStartingHandler* self, ICoreWebView2*,
+                                             ICoreWebView2NavigationStartingEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  std::optional<std::uint64_t> id = navigationIdOf(args);
+  if (owner != nullptr && id) owner->navigationStarting(*id);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE contentLoading(contentLoadingHandler* self, ICoreWebView2*,
+                                         ICoreWebView2ContentLoadingEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  std::optional<std::uint64_t> id = navigationIdOf(args);
+  if (owner != nullptr && id) owner->contentLoading(*id);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE navigationCompleted(navigationCompletedHandler* self, ICoreWebView2*,
+                                              ICoreWebView2NavigationCompletedEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  std::optional<std::uint64_t> id = navigationIdOf(args);
+  if (owner != nullptr && id) owner->navigationCompleted(*id);
+  return S_OK;
+}
+
 const ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl environmentHandlerVtbl =
     callbackVtblFor<environmentHandler,
                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl>(
@@ -90,6 +133,20 @@ const ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl scrip
     callbackVtblFor<scriptHandler,
                     ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl>(
         scriptAdded);
+
+const ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl certificateErrorHandlerVtbl =
+    callbackVtblFor<certificateErrorHandler,
+                    ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl>(
+        certificateErrorDetected);
+const ICoreWebView2NavigationStartingEventHandlerVtbl navigationStartingHandlerVtbl =
+    callbackVtblFor<navigationStartingHandler, ICoreWebView2NavigationStartingEventHandlerVtbl>(
+        navigationStarting);
+const ICoreWebView2ContentLoadingEventHandlerVtbl contentLoadingHandlerVtbl =
+    callbackVtblFor<contentLoadingHandler, ICoreWebView2ContentLoadingEventHandlerVtbl>(
+        contentLoading);
+const ICoreWebView2NavigationCompletedEventHandlerVtbl navigationCompletedHandlerVtbl =
+    callbackVtblFor<navigationCompletedHandler, ICoreWebView2NavigationCompletedEventHandlerVtbl>(
+        navigationCompleted);
 
 }  // namespace
 
@@ -111,4 +168,20 @@ callback<permissionHandler>* makePermissionHandler(windowsHost* host) {
 
 callback<scriptHandler>* makeScriptHandler(windowsHost* host) {
   return makeCallback<scriptHandler>(scriptHandlerVtbl, host);
+}
+
+callback<certificateErrorHandler>* makeCertificateErrorHandler(windowsHost* host) {
+  return makeCallback<certificateErrorHandler>(certificateErrorHandlerVtbl, host);
+}
+
+callback<navigationStartingHandler>* makeNavigationStartingHandler(windowsHost* host) {
+  return makeCallback<navigationStartingHandler>(navigationStartingHandlerVtbl, host);
+}
+
+callback<contentLoadingHandler>* makeContentLoadingHandler(windowsHost* host) {
+  return makeCallback<contentLoadingHandler>(contentLoadingHandlerVtbl, host);
+}
+
+callback<navigationCompletedHandler>* makeNavigationCompletedHandler(windowsHost* host) {
+  return makeCallback<navigationCompletedHandler>(navigationCompletedHandlerVtbl, host);
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "shell/webview2/webview2.h"
+#include "shell/webview2/webview2_certificates.h"
+#include "shell/webview2/webview2_navigation.h"
 
 struct windowsHost;
 
@@ -14,6 +16,10 @@ using controllerHandler = webview2::ICoreWebView2CreateCoreWebView2ControllerCom
 using webMessageHandler = webview2::ICoreWebView2WebMessageReceivedEventHandler;
 using permissionHandler = webview2::ICoreWebView2PermissionRequestedEventHandler;
 using scriptHandler = webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+using certificateErrorHandler = webview2::ICoreWebView2ServerCertificateErrorDetectedEventHandler;
+using navigationStartingHandler = webview2::ICoreWebView2NavigationStartingEventHandler;
+using contentLoadingHandler = webview2::ICoreWebView2ContentLoadingEventHandler;
+using navigationCompletedHandler = webview2::ICoreWebView2NavigationCompletedEventHandler;
 
 // The interface's vtable pointer first, then a reference count and the host
 // it reports to. The host holds one reference and clears Host at teardown,
@@ -53,3 +59,7 @@ callback<controllerHandler>* makeControllerHandler(windowsHost* host);
 callback<webMessageHandler>* makeWebMessageHandler(windowsHost* host);
 callback<permissionHandler>* makePermissionHandler(windowsHost* host);
 callback<scriptHandler>* makeScriptHandler(windowsHost* host);
+callback<certificateErrorHandler>* makeCertificateErrorHandler(windowsHost* host);
+callback<navigationStartingHandler>* makeNavigationStartingHandler(windowsHost* host);
+callback<contentLoadingHandler>* makeContentLoadingHandler(windowsHost* host);
+callback<navigationCompletedHandler>* makeNavigationCompletedHandler(windowsHost* host);

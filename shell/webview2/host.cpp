@@ -73,6 +73,9 @@ void windowsHost::webMessageReceived(webview2::ICoreWebView2WebMessageReceivedEv
   LPWSTR source = nullptr;
   result = args.lpVtbl->get_Source(&args, &source);
   message.SourceUrl = takeBrowserString(result, source).value_or(std::string());
+  // Sent by the document on screen, which the next one may have replaced
+  // for scripts already (documents.cpp).
+  message.Document = shownDocument();
   handleWebMessage(*this, message);
 }
 
@@ -125,12 +128,12 @@ void windowsHost::addDocumentCreationScript(const std::string& script) {
   ++ScriptsPending;
 }
 
-void windowsHost::runScript(const std::string& script) {
+void windowsHost::runScript(const std::string& script, const std::string&) {
   std::optional<std::wstring> text = toWide(script);
   if (WebView != nullptr && text) WebView->lpVtbl->ExecuteScript(WebView, text->c_str(), nullptr);
 }
 
-void windowsHost::postWebMessage(const std::optional<std::string>& text) {
+void windowsHost::postWebMessage(const std::optional<std::string>& text, const std::string&) {
   // A message that was not a string has no text to echo.
   if (WebView == nullptr || !text) return;
   std::optional<std::wstring> message = toWide(*text);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,20 @@ struct windowsHost final : host {
   callback<scriptHandler>* ScriptHandler = nullptr;  // one for every registration
   std::optional<webview2::EventRegistrationToken> WebMessageToken;
   std::optional<webview2::EventRegistrationToken> PermissionToken;
+  // Where the runtime reports refused certificates (certificate_errors.cpp).
+  callback<certificateErrorHandler>* CertificateErrorHandler = nullptr;
+  webview2::ICoreWebView2_14* CertificateReporter = nullptr;
+  std::optional<webview2::EventRegistrationToken> CertificateErrorToken;
+  // The top-level document on screen, by navigation id, and the navigation
+  // started since, if any (documents.cpp).
+  std::uint64_t ShownNavigation = 0;
+  std::optional<std::uint64_t> StartingNavigation;
+  callback<navigationStartingHandler>* NavigationStartingHandler = nullptr;
+  callback<contentLoadingHandler>* ContentLoadingHandler = nullptr;
+  callback<navigationCompletedHandler>* NavigationCompletedHandler = nullptr;
+  std::optional<webview2::EventRegistrationToken> NavigationStartingToken;
+  std::optional<webview2::EventRegistrationToken> ContentLoadingToken;
+  std::optional<webview2::EventRegistrationToken> NavigationCompletedToken;
   // Document-creation scripts whose registration has not completed yet, and
   // the page asked for meanwhile (the latest request wins).
   int ScriptsPending = 0;
@@ -48,8 +63,9 @@ struct windowsHost final : host {
   void navigate(const std::string& url) override;
   void showPageText(const std::string& html) override;
   void addDocumentCreationScript(const std::string& script) override;
-  void runScript(const std::string& script) override;
-  void postWebMessage(const std::optional<std::string>& text) override;
+  std::string currentDocument() override;
+  void runScript(const std::string& script, const std::string& document) override;
+  void postWebMessage(const std::optional<std::string>& text, const std::string& document) override;
   void wakeUiThread() override;
   void run() override;
   void destroy() override;
@@ -74,6 +90,20 @@ struct windowsHost final : host {
   void notifyMoved();
   void focusPage();
   void applyDebugSetting(bool debug);
+
+  // The document on screen (documents.cpp; currentDocument too).
+  void watchDocuments();
+  void navigationStarting(std::uint64_t navigation);
+  void contentLoading(std::uint64_t navigation);
+  void navigationCompleted(std::uint64_t navigation);
+  std::string shownDocument() const;
+  void stopWatchingDocuments();
+
+  // Refused certificates (certificate_errors.cpp).
+  void watchCertificateErrors();
+  void certificateErrorDetected(
+      webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+  void stopWatchingCertificateErrors();
 };
 
 // Creates the host's window, centred on the screen at the settings' outer

@@ -19,10 +19,11 @@ import urllib.parse
 
 from support import accessibility
 from support import suite
+from support.display import SCREEN_HEIGHT, SCREEN_WIDTH
 from support.linux_program import Corvane, ProgramTestCase
 from support.host_proxy import HostProxyServer
 from support.waiting import WAIT, wait_for
-from support.x_client import save_screen, screen_area
+from support.x_client import request_close, save_screen, screen_area
 
 SCREENSHOT = "download-notice.png"
 
@@ -49,7 +50,11 @@ DISGUISED_NAME = "Statement-2026-11.pdf\u3164"
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
     ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing", "newtab",
-     "opened"))}
+     "opened", "broken"))}
+
+NOTICE_GOES_AFTER = 5  # seconds a saved notice stays once left alone
+
+DOWNLOADS_QUESTION = "下载仍在进行 / Downloads are in progress"
 
 # What the notice says when it cannot open what was asked (download_notice.cpp).
 NO_FOLDER_PROGRAM = "没有可打开文件夹的程序。/ No program opens folders."
@@ -103,12 +108,21 @@ class DownloadServer(HostProxyServer):
             "/files/large/large.bin": (LARGE_BODY, "application/octet-stream", None),
             "/files/slow/big.bin": (SLOW_BODY, "application/octet-stream", None),
         }
-        if path not in files:
+        if path not in files and path != "/files/broken/cut.bin":
             super().handle_get(request)
             return
         with self.lock:
             self.requests.append(request.path)
             self.lock.notify_all()
+        if path == "/files/broken/cut.bin":
+            # Less than it promised, then the connection ends: a failed download.
+            request.send_response(200)
+            request.send_header("Content-Type", "application/octet-stream")
+            request.send_header("Content-Length", str(len(SLOW_BODY)))
+            request.end_headers()
+            request.wfile.write(SLOW_BODY[:1000])
+            request.close_connection = True
+            return
         body, kind, disposition = files[path]
         release = self.slow_release if path == "/files/slow/big.bin" else None
         request.send_response(200)
@@ -278,8 +292,13 @@ class Downloads(ProgramTestCase):
 
     def click(self, run, x, y):
         run.xdotool("mousemove", str(x), str(y), "click", "1")
-        # Away from the notices, so none is drawn hovered when it is read.
-        run.xdotool("mousemove", "500", "40")
+        self.rest_pointer_on_the_notices(run)
+
+    def rest_pointer_on_the_notices(self, run):
+        # So no saved notice goes by itself while the test reads them: on
+        # the lowest card's lower edge, off its buttons, so none is drawn
+        # hovered.
+        run.xdotool("mousemove", str(SCREEN_WIDTH - 12 - 60), str(SCREEN_HEIGHT - 12 - 4))
 
     def click_link(self, run, name):
         self.click(run, *LINKS[name])
@@ -439,13 +458,58 @@ class Downloads(ProgramTestCase):
         self.assertPageHasKeyboard(run, "x")
         self.close(run)
 
-    def test_a_window_closed_during_a_download_leaves_nothing(self):
+    def question(self, run):
+        found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                            "--name", "^%s$" % DOWNLOADS_QUESTION, check=False).split()
+        return int(found[0]) if found else None
+
+    def answer_question(self, run, key):
+        dialog = wait_for(lambda: self.question(run), "the question about the downloads")
+        run.xdotool("windowfocus", "--sync", str(dialog))
+        run.xdotool("key", key)
+
+    def test_closing_during_a_download_asks_and_stay_lets_it_finish(self):
         run = self.open_page()
         self.click_link(run, "slow")
         self.wait_states(["running"], "the slow download")
-        self.assertEqual(len(user_files(self.downloads)), 1)
+        # Stay (Enter, the default answer): the run and the download go on.
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "Return")
+        wait_for(lambda: self.question(run) is None, "the question to go")
+        self.assertIsNone(run.process.poll(), run.log())
+        self.server.slow_release.set()
+        self.wait_states(["saved"], "the slow download done")
+        self.wait_files(self.downloads, ["big.bin"])
+        self.assertEqual(read(os.path.join(self.downloads, "big.bin")), SLOW_BODY)
+
+        # Leaving cancels the running download: the run ends, nothing of it stays.
+        self.server.slow_release = threading.Event()
+        self.click_link(run, "slow")
+        self.wait_states(["saved", "running"], "a second slow download")
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "alt+c")
+        self.assertEqual(run.process.wait(WAIT), 0, run.log())
+        self.assertEqual(user_files(self.downloads), ["big.bin"])
+
+    def test_a_saved_notice_goes_by_itself_once_left_alone_and_a_failed_one_stays(self):
+        run = self.open_page()
+        for link, expected in (("broken", ["failed"]), ("attachment", ["failed", "saved"]),
+                               ("attribute", ["failed", "saved", "saved"])):
+            self.click_link(run, link)
+            self.wait_states(expected, link)
+        # A download cut short is not kept as if it were whole.
+        self.assertEqual(user_files(self.downloads), ["notes.txt", "report.txt"])
+        self.assertIn("the connection ended before the whole file came", run.log())
+        # The keyboard on the notices, the pointer off them: none goes.
+        run.key("F6")
+        run.xdotool("mousemove", "500", "40")
+        time.sleep(NOTICE_GOES_AFTER + 2)  # nothing to wait for: the notices must stay
+        self.assertEqual(states(self.xvfb.display), ["failed", "saved", "saved"])
+        # Once it is back with the page, the saved ones go; the failed one stays.
+        run.key("Escape")
+        self.wait_states(["failed"], "the saved notices gone by themselves")
+        self.assertPageHasKeyboard(run, "k")
         self.close(run)
-        self.assertEqual(user_files(self.downloads), [])
 
     def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
         opened = os.path.join(self.appdata, "opened")

@@ -4,6 +4,7 @@ tests/e2e one Xvfb and one probe server, a fresh APPDATA per test and every
 program a test started killed after it."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -23,6 +24,46 @@ SETUP_RED = (0xE8, 0x45, 0x3C)
 MISMATCH = "function arguments mismatch"
 NOT_ALLOWED = "not allowed from this page"
 DROPPED = "dropped a web message that did not come from the top-level document"
+# A warning of the program's own process (the engine's processes, whose
+# lines name themselves, are left out).
+OWN_WARNING = re.compile(r"^(?:\*\* )?\((?!WebKit)[^:()\s]+:\d+\): .*WARNING \*\*.*$", re.MULTILINE)
+
+
+def program_environment(display, appdata, scratch, environment=None):
+    """The environment a run of the program gets: its display, data folder
+    and home, no session bus, and what a suite adds (None: the variable is
+    left out)."""
+    # Every run keeps WebKit's web process sandbox: its override is dropped.
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                          "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")}
+    home = os.path.join(scratch, "home")
+    env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
+               NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"))
+    for key, value in (environment or {}).items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    return env
+
+
+def run_to_end(program, env, arguments=()):
+    """A start of the program expected to end by itself: its exit status
+    and log. One still running after the deadline is killed (its whole
+    group) and reported."""
+    process = subprocess.Popen([program] + list(arguments), env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               start_new_session=True, preexec_fn=die_with_parent)
+    try:
+        output, _ = process.communicate(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        output, _ = process.communicate()
+        raise AssertionError("the start did not end:\n" + output.decode("utf-8", "replace"))
+    return process.returncode, output.decode("utf-8", "replace")
 
 
 class Corvane:
@@ -32,21 +73,7 @@ class Corvane:
         self.display = display
         self.appdata = appdata
         self.log_path = os.path.join(appdata, "stderr.log")
-        # Every run keeps WebKit's web process sandbox: its override is dropped.
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
-                              "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")}
-        home = os.path.join(scratch, "home")
-        env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
-                   NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"))
-        # What a suite adds (None: the variable is left out).
-        for key, value in (environment or {}).items():
-            if value is None:
-                env.pop(key, None)
-            else:
-                env[key] = value
+        env = program_environment(display, appdata, scratch, environment)
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([program] + list(arguments), env=env, stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, start_new_session=True,
@@ -133,7 +160,8 @@ class ProgramTestCase(Case):
 
     scratch_prefix = "corvane-e2e-"
     # A suite that sets it fails a test whose program logged a GTK or GLib
-    # critical: a widget used wrongly, even when nothing else shows it.
+    # critical or warning: a widget or a deprecated setting used wrongly,
+    # even when nothing else shows it.
     forbid_criticals = False
 
     # The screen of the suite's Xvfb.
@@ -176,6 +204,7 @@ class ProgramTestCase(Case):
         if self.forbid_criticals:
             for log in logs:
                 self.assertNotIn("-CRITICAL **", log)
+                self.assertEqual(OWN_WARNING.findall(log), [])
 
     def store(self, address):
         write_settings(self.data_folder, settings_text(address))
@@ -186,6 +215,9 @@ class ProgramTestCase(Case):
     def start(self, *arguments, environment=None, program=None):
         """A run of the program under test, or of program in its place (a
         wrapper that starts it)."""
+        if self.forbid_criticals:
+            # GLib says what is deprecated only when asked to.
+            environment = dict({"G_ENABLE_DIAGNOSTIC": "1"}, **(environment or {}))
         run = Corvane(program or self.options.corvane, self.xvfb.display, self.appdata,
                       self.scratch, arguments, environment)
         self.runs.append(run)

@@ -33,6 +33,12 @@
 //                                             number, and the key a page shown as
 //                                             text sets for itself, if it sets one
 //                            permission KIND  a permission request
+//                            certerror URL    the runtime could not verify the
+//                                             certificate of the server at URL
+//                            leave URL        the page sends the window to URL: the
+//                                             navigation starts (NavigationStarting)
+//                            arrive           the document of that navigation comes
+//                                             (ContentLoading, NavigationCompleted)
 //                            swallow          a nested loop that takes every waiting
 //                                             message, as the system's modal loops do
 //                            sizemove         the same between WM_ENTERSIZEMOVE and
@@ -48,6 +54,8 @@
 //                          before it has run.
 //   CORVANE_DOUBLE_FAIL    start | environment | controller | settings |
 //                          contextmenus | devtools: that step fails;
+//                          certificates: an older runtime, without
+//                          ICoreWebView2_14 and its certificate reports;
 //                          script: registering the script that sets QVDesktop fails
 //   CORVANE_DOUBLE_HOLD    controller: the controller is never created
 //   CORVANE_DOUBLE_RELEASE with the hold: the controller is created once
@@ -72,6 +80,8 @@
 #include <vector>
 
 #include "shell/webview2/webview2.h"
+#include "shell/webview2/webview2_certificates.h"
+#include "shell/webview2/webview2_navigation.h"
 #include "tests/wine/json_text.h"
 
 using namespace webview2;
@@ -309,6 +319,12 @@ void later(std::function<void()> work) {
   PostMessageW(workWindow, workMessage, 0, 0);
 }
 
+// Ahead of whatever waits already, as the next thing the runtime does.
+void next(std::function<void()> work) {
+  pending.push_front(std::move(work));
+  PostMessageW(workWindow, workMessage, 0, 0);
+}
+
 // ------------------------------------------------------------ object basics
 
 // Every object handed out: the interface's vtable pointer, then its count and
@@ -343,8 +359,8 @@ const void* const* deadVtblOf(std::index_sequence<Slots...>) {
   return slots;
 }
 
-// The largest interface here has 61 slots.
-const void* const* deadVtbl = deadVtblOf(std::make_index_sequence<64>{});
+// The largest interface here, ICoreWebView2_14, has 109 slots.
+const void* const* deadVtbl = deadVtblOf(std::make_index_sequence<112>{});
 
 template <class Interface>
 HRESULT STDMETHODCALLTYPE queryObject(Interface* self, REFIID iid, void** out) {
@@ -433,6 +449,13 @@ int documentCalls = 0;     // calls its binding script has numbered
 std::optional<std::string> senderOverride;
 ICoreWebView2WebMessageReceivedEventHandler* webMessageHandler = nullptr;
 ICoreWebView2PermissionRequestedEventHandler* permissionHandler = nullptr;
+ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificateHandler = nullptr;
+ICoreWebView2NavigationStartingEventHandler* startingHandler = nullptr;
+ICoreWebView2ContentLoadingEventHandler* loadingHandler = nullptr;
+ICoreWebView2NavigationCompletedEventHandler* completedHandler = nullptr;
+std::uint64_t lastNavigation = 0;  // the id of the latest navigation
+// Where the page sent the window ("leave"), until its document comes.
+std::optional<std::string> leavingFor;
 ICoreWebView2* theWebView = nullptr;
 ICoreWebView2Environment* theEnvironment = nullptr;
 ICoreWebView2Controller* theController = nullptr;  // holds the web view
@@ -547,6 +570,106 @@ void deliverMessage(const std::string& text, bool isString) {
   releaseArgs(args);
 }
 
+struct certificateArgs : object<ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+  std::string Uri;
+};
+
+HRESULT STDMETHODCALLTYPE certificateUri(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self,
+                                         LPWSTR* out) {
+  recordCall({"args.get_RequestUri"});
+  *out = taskString(static_cast<certificateArgs*>(self)->Uri);
+  return S_OK;
+}
+
+constexpr char certificateArgsName[] = "ServerCertificateErrorDetectedEventArgs";
+const ICoreWebView2ServerCertificateErrorDetectedEventArgsVtbl* certificateArgsVtbl =
+    completed<certificateArgsName>([] {
+      ICoreWebView2ServerCertificateErrorDetectedEventArgsVtbl vtbl{};
+      vtbl.QueryInterface = queryObject;
+      vtbl.AddRef = addObjectReference;
+      vtbl.Release = releaseObject;
+      vtbl.get_RequestUri = certificateUri;
+      return vtbl;
+    }());
+
+// The action is left as it is: the runtime's own warning page.
+void reportCertificateError(const std::string& uri) {
+  record({"certificateError", uri});
+  if (certificateHandler == nullptr) return;
+  auto* args = new certificateArgs();
+  args->lpVtbl = certificateArgsVtbl;
+  args->Name = certificateArgsName;
+  args->Uri = uri;
+  track(args);
+  deliver(certificateHandler, "ServerCertificateErrorDetected", theWebView,
+          static_cast<ICoreWebView2ServerCertificateErrorDetectedEventArgs*>(args));
+  args->lpVtbl->Release(args);
+}
+
+// The main frame's navigation events; each args object says only its id.
+template <class Args>
+struct navigationArgs : object<Args> {
+  std::uint64_t Id = 0;
+};
+
+template <class Args>
+HRESULT STDMETHODCALLTYPE navigationIdOf(Args* self, std::uint64_t* out) {
+  *out = static_cast<navigationArgs<Args>*>(self)->Id;
+  return S_OK;
+}
+
+template <class Args, const char* Name>
+const auto* navigationArgsVtbl = completed<Name>([] {
+  typename std::remove_const<typename std::remove_pointer<decltype(Args::lpVtbl)>::type>::type
+      vtbl{};
+  vtbl.QueryInterface = queryObject;
+  vtbl.AddRef = addObjectReference;
+  vtbl.Release = releaseObject;
+  vtbl.get_NavigationId = navigationIdOf<Args>;
+  return vtbl;
+}());
+
+constexpr char startingArgsName[] = "NavigationStartingEventArgs";
+constexpr char loadingArgsName[] = "ContentLoadingEventArgs";
+constexpr char completedArgsName[] = "NavigationCompletedEventArgs";
+
+template <class Args, const char* Name, class Handler>
+void raiseNavigationEvent(Handler* handler, const char* event, std::uint64_t id) {
+  record({event, number(static_cast<long long>(id))});
+  if (handler == nullptr) return;
+  auto* args = new navigationArgs<Args>();
+  args->lpVtbl = navigationArgsVtbl<Args, Name>;
+  args->Name = Name;
+  args->Id = id;
+  track(args);
+  deliver(handler, event, theWebView, static_cast<Args*>(args));
+  args->lpVtbl->Release(args);
+}
+
+void navigationStarts(std::uint64_t id) {
+  raiseNavigationEvent<ICoreWebView2NavigationStartingEventArgs, startingArgsName>(
+      startingHandler, "NavigationStarting", id);
+}
+
+void contentLoads(std::uint64_t id) {
+  raiseNavigationEvent<ICoreWebView2ContentLoadingEventArgs, loadingArgsName>(loadingHandler,
+                                                                              "ContentLoading", id);
+}
+
+void navigationCompletes(std::uint64_t id) {
+  raiseNavigationEvent<ICoreWebView2NavigationCompletedEventArgs, completedArgsName>(
+      completedHandler, "NavigationCompleted", id);
+}
+
+// What the runtime raises for a navigation the program asked for, one event
+// at a time: the new document comes before anything the script has it send.
+void raiseNavigationEventsLater() {
+  std::uint64_t id = ++lastNavigation;
+  next([id] { contentLoads(id); });
+  next([id] { navigationStarts(id); });
+  later([id] { navigationCompletes(id); });
+}
+
 void requestPermission(const std::string& kind) {
   record({"permission", kind});
   if (permissionHandler == nullptr) return;
@@ -637,6 +760,18 @@ void runScriptLine(const std::string& line) {
     senderOverride = rest;
   } else if (verb == "pagecall") {
     deliverMessage(pageCallMessage(rest), true);
+  } else if (verb == "leave") {
+    leavingFor = rest;
+    navigationStarts(++lastNavigation);
+  } else if (verb == "arrive" && leavingFor) {
+    documentSource = *leavingFor;
+    documentText.clear();
+    documentCalls = 0;
+    leavingFor.reset();
+    contentLoads(lastNavigation);
+    navigationCompletes(lastNavigation);
+  } else if (verb == "certerror") {
+    reportCertificateError(rest);
   } else if (verb == "permission") {
     requestPermission(rest);
   } else if (verb == "swallow") {
@@ -748,6 +883,7 @@ HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2*, LPCWSTR uri) {
   }
   if (!browserCall({"Navigate", textOf(uri), content})) return E_UNEXPECTED;
   startDocument();
+  raiseNavigationEventsLater();
   documentSource = utf8(uri);
   documentText.clear();
   documentCalls = 0;
@@ -757,6 +893,7 @@ HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2*, LPCWSTR uri) {
 HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2*, LPCWSTR html) {
   if (!browserCall({"NavigateToString", textOf(html)})) return E_UNEXPECTED;
   startDocument();
+  raiseNavigationEventsLater();
   // The real control reports such a document as about:blank.
   documentSource = "about:blank";
   documentText = utf8(html);
@@ -841,15 +978,109 @@ HRESULT STDMETHODCALLTYPE removeWebMessageReceived(ICoreWebView2*, EventRegistra
   return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE addCertificateErrors(
+    ICoreWebView2_14*, ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+    EventRegistrationToken* token) {
+  if (!browserCall({"add_ServerCertificateErrorDetected"})) return E_UNEXPECTED;
+  keepHandler(handler, "ServerCertificateErrorDetected");
+  certificateHandler = handler;
+  token->value = 3003;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE removeCertificateErrors(ICoreWebView2_14*, EventRegistrationToken token) {
+  if (!browserCall({"remove_ServerCertificateErrorDetected", number(token.value)}))
+    return E_UNEXPECTED;
+  if (token.value == 3003 && certificateHandler != nullptr) {
+    checkDetached(reinterpret_cast<IUnknown*>(certificateHandler),
+                  "ServerCertificateErrorDetected");
+    dropHandler(certificateHandler);
+    certificateHandler = nullptr;
+  }
+  return S_OK;
+}
+
+template <class Handler>
+HRESULT addNavigationHandler(const char* name, Handler* handler, Handler*& kept,
+                             EventRegistrationToken* token, std::int64_t value) {
+  if (!browserCall({std::string("add_") + name})) return E_UNEXPECTED;
+  keepHandler(handler, name);
+  kept = handler;
+  token->value = value;
+  return S_OK;
+}
+
+template <class Handler>
+HRESULT removeNavigationHandler(const char* name, Handler*& kept, EventRegistrationToken token,
+                                std::int64_t value) {
+  if (!browserCall({std::string("remove_") + name, number(token.value)})) return E_UNEXPECTED;
+  if (token.value == value && kept != nullptr) {
+    checkDetached(reinterpret_cast<IUnknown*>(kept), name);
+    dropHandler(kept);
+    kept = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE addStarting(ICoreWebView2*,
+                                      ICoreWebView2NavigationStartingEventHandler* handler,
+                                      EventRegistrationToken* token) {
+  return addNavigationHandler("NavigationStarting", handler, startingHandler, token, 4004);
+}
+
+HRESULT STDMETHODCALLTYPE removeStarting(ICoreWebView2*, EventRegistrationToken token) {
+  return removeNavigationHandler("NavigationStarting", startingHandler, token, 4004);
+}
+
+HRESULT STDMETHODCALLTYPE addLoading(ICoreWebView2*,
+                                     ICoreWebView2ContentLoadingEventHandler* handler,
+                                     EventRegistrationToken* token) {
+  return addNavigationHandler("ContentLoading", handler, loadingHandler, token, 4005);
+}
+
+HRESULT STDMETHODCALLTYPE removeLoading(ICoreWebView2*, EventRegistrationToken token) {
+  return removeNavigationHandler("ContentLoading", loadingHandler, token, 4005);
+}
+
+HRESULT STDMETHODCALLTYPE addCompleted(ICoreWebView2*,
+                                       ICoreWebView2NavigationCompletedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+  return addNavigationHandler("NavigationCompleted", handler, completedHandler, token, 4006);
+}
+
+HRESULT STDMETHODCALLTYPE removeCompleted(ICoreWebView2*, EventRegistrationToken token) {
+  return removeNavigationHandler("NavigationCompleted", completedHandler, token, 4006);
+}
+
+// The web view is an ICoreWebView2_14 too, unless it plays an older runtime.
+HRESULT STDMETHODCALLTYPE queryWebView(ICoreWebView2* self, REFIID iid, void** out) {
+  if (out != nullptr && IsEqualGUID(iid, ICoreWebView2_14::Iid) && !failing("certificates")) {
+    recordCall({"QueryInterface", "WebView_14"});
+    ++static_cast<object<ICoreWebView2>*>(self)->References;
+    *out = self;
+    return S_OK;
+  }
+  return queryObject(self, iid, out);
+}
+
 constexpr char webViewName[] = "WebView";
-const ICoreWebView2Vtbl* webViewVtbl = completed<webViewName>([] {
-  ICoreWebView2Vtbl vtbl{};
-  vtbl.QueryInterface = queryObject;
+const ICoreWebView2_14Vtbl* webViewVtbl = completed<webViewName>([] {
+  ICoreWebView2_14Vtbl whole{};
+  whole.add_ServerCertificateErrorDetected = addCertificateErrors;
+  whole.remove_ServerCertificateErrorDetected = removeCertificateErrors;
+  ICoreWebView2Vtbl& vtbl = whole.Base;
+  vtbl.QueryInterface = queryWebView;
   vtbl.AddRef = addObjectReference;
   vtbl.Release = releaseObject;
   vtbl.get_Settings = getSettings;
   vtbl.Navigate = navigate;
   vtbl.NavigateToString = navigateToString;
+  vtbl.add_NavigationStarting = addStarting;
+  vtbl.remove_NavigationStarting = removeStarting;
+  vtbl.add_ContentLoading = addLoading;
+  vtbl.remove_ContentLoading = removeLoading;
+  vtbl.add_NavigationCompleted = addCompleted;
+  vtbl.remove_NavigationCompleted = removeCompleted;
   vtbl.add_PermissionRequested = addPermissionRequested;
   vtbl.remove_PermissionRequested = removePermissionRequested;
   vtbl.AddScriptToExecuteOnDocumentCreated = addScript;
@@ -857,7 +1088,7 @@ const ICoreWebView2Vtbl* webViewVtbl = completed<webViewName>([] {
   vtbl.PostWebMessageAsString = postString;
   vtbl.add_WebMessageReceived = addWebMessageReceived;
   vtbl.remove_WebMessageReceived = removeWebMessageReceived;
-  return vtbl;
+  return whole;
 }());
 
 // Controller.
@@ -885,8 +1116,16 @@ HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller*) {
   closed = true;
   if (webMessageHandler != nullptr) dropHandler(webMessageHandler);
   if (permissionHandler != nullptr) dropHandler(permissionHandler);
+  if (certificateHandler != nullptr) dropHandler(certificateHandler);
+  for (auto** kept : {reinterpret_cast<IUnknown**>(&startingHandler),
+                      reinterpret_cast<IUnknown**>(&loadingHandler),
+                      reinterpret_cast<IUnknown**>(&completedHandler)}) {
+    if (*kept != nullptr) dropHandler(*kept);
+    *kept = nullptr;
+  }
   webMessageHandler = nullptr;
   permissionHandler = nullptr;
+  certificateHandler = nullptr;
   return S_OK;
 }
 
@@ -959,7 +1198,7 @@ void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandle
     deliver(handler, "CreateControllerCompleted", failure,
             static_cast<ICoreWebView2Controller*>(nullptr));
   } else {
-    theWebView = make<ICoreWebView2>(webViewVtbl, webViewName);
+    theWebView = make<ICoreWebView2>(&webViewVtbl->Base, webViewName);
     auto* controller = make<ICoreWebView2Controller>(controllerVtbl, controllerName);
     record({"controllerCompleted", "success"});
     theController = controller;
