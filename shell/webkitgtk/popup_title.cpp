@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "base/url.h"
 #include "setup_page/setup_page.h"
 #include "shell/webkitgtk/popup_title_rules.h"
+#include "shell/webkitgtk/registrable_domain.h"
 
 namespace {
 
@@ -19,8 +21,9 @@ const char* committedAddress(WebKitWebView* view) {
 
 void showTitle(WebKitWebView* view, GtkWindow* window) {
   const char* title = webkit_web_view_get_title(view);
-  std::string shown =
-      popupTitle(committedAddress(view), title != nullptr ? title : "", displayName);
+  const char* address = committedAddress(view);
+  std::string domain = registrableDomainOf(comparableHost(address).c_str());
+  std::string shown = popupTitle(address, domain, title != nullptr ? title : "", displayName);
   gtk_window_set_title(window, shown.c_str());
 }
 

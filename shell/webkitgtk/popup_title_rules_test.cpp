@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(PopupTitle, the_origin_of_the_shown_document_comes_before_the_pages_title) {
@@ -26,8 +28,22 @@ TEST(PopupTitle, the_origin_of_the_shown_document_comes_before_the_pages_title) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Address);
-    EXPECT_EQ(popupTitle(c.Address, c.PageTitle, "Corvane"), c.Expected);
+    EXPECT_EQ(popupTitle(c.Address, "", c.PageTitle, "Corvane"), c.Expected);
   }
+}
+
+TEST(PopupTitle, a_long_host_loses_its_start_and_keeps_the_domain_someone_registered) {
+  const std::string longHost =
+      "erp.corp.example.com.aaaaaaaaaaaaaaaaaaaa.verifyverifyverify.attacker.test";
+  const std::string title =
+      popupTitle("http://" + longHost + ":8080/auth", "attacker.test", "登录 / Sign in", "Corvane");
+  EXPECT_TRUE(title.starts_with("http://…")) << title;
+  EXPECT_NE(title.find("attacker.test:8080 — 登录 / Sign in"), std::string::npos) << title;
+  EXPECT_EQ(title.find("erp.corp"), std::string::npos) << title;
+  // Registered under a suffix of two labels: kept whole.
+  EXPECT_EQ(
+      shownOrigin("https://" + std::string(60, 'a') + ".shop.example.co.uk/", "example.co.uk"),
+      "https://…" + std::string(28, 'a') + ".shop.example.co.uk");
 }
 
 }  // namespace
