@@ -1,0 +1,51 @@
+// An owning pointer to a COM object: it holds one reference and lets it go
+// when reset, replaced or destroyed, so no code of the host counts
+// references by hand.
+#pragma once
+
+#include <utility>
+
+template <class Interface>
+class comPtr {
+ public:
+  comPtr() = default;
+  comPtr(const comPtr&) = delete;
+  comPtr& operator=(const comPtr&) = delete;
+  comPtr(comPtr&& other) noexcept : Object(std::exchange(other.Object, nullptr)) {}
+  comPtr& operator=(comPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      Object = std::exchange(other.Object, nullptr);
+    }
+    return *this;
+  }
+  ~comPtr() { reset(); }
+
+  // Takes over a reference the caller already owns (an out pointer).
+  static comPtr adopt(Interface* object) {
+    comPtr held;
+    held.Object = object;
+    return held;
+  }
+  // Takes a reference of its own on a borrowed pointer (a callback's argument).
+  static comPtr share(Interface* object) {
+    if (object != nullptr) object->lpVtbl->AddRef(object);
+    return adopt(object);
+  }
+
+  // For a call that writes an out pointer: whatever was held goes first.
+  Interface** receive() {
+    reset();
+    return &Object;
+  }
+
+  void reset() {
+    if (Interface* held = std::exchange(Object, nullptr)) held->lpVtbl->Release(held);
+  }
+
+  Interface* get() const { return Object; }
+  explicit operator bool() const { return Object != nullptr; }
+
+ private:
+  Interface* Object = nullptr;
+};
