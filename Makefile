@@ -16,11 +16,9 @@ build-linux build-asan build-tsan build-fuzz: build-%: setup
 	@$(call configure,$*)
 	@cmake --build --preset $* -j $(JOBS)
 
-# The Windows build exists once its host does.
 build-windows: setup
-	@if [ -f shell/webview2/host.cpp ]; then \
-	  $(call configure,windows) && cmake --build --preset windows -j $(JOBS); \
-	else echo "Corvane.exe: the Windows host (shell/webview2) is not built yet"; fi
+	@$(call configure,windows)
+	@cmake --build --preset windows -j $(JOBS)
 
 # The layout of every tracked C++ file, before anything is built.
 check-format: setup
@@ -40,11 +38,10 @@ fuzz: build-fuzz
 # Whole-program and micro benchmarks (bench/README.md); rewrites its figures.
 bench: build-linux build-windows
 	@PYTHONPATH=tests python3 bench/run_bench.py --build build/linux --readme bench/README.md \
-	  $$(test -f build/windows/Corvane.exe && echo --windows-build build/windows)
+	  --windows-build build/windows
 
 run: build-linux
-	@if [ -x build/linux/corvane ]; then ./scripts/run-demo.sh; \
-	else echo "Corvane: the Linux window host (shell/webkitgtk) is not built yet; built the core and its tests only"; exit 1; fi
+	@./scripts/run-demo.sh
 
 clean:
 	rm -rf build

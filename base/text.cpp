@@ -47,6 +47,39 @@ bool isBidirectionalControl(char32_t c) {
          (c >= 0x2066 && c <= 0x2069);
 }
 
+bool isInvisibleCharacter(char32_t c) {
+  struct range {
+    char32_t First;
+    char32_t Last;
+  };
+  // Default_Ignorable_Code_Point (DerivedCoreProperties.txt), its reserved
+  // code points included, then the braille blank.
+  static constexpr range invisible[] = {
+      {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+      {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF}, {0x2800, 0x2800},
+  };
+  for (const range& r : invisible) {
+    if (c >= r.First && c <= r.Last) return true;
+  }
+  return false;
+}
+
+std::string withoutInvisibleCharacters(std::string_view original) {
+  std::string text = repairUtf8(original);
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) length = 1;  // not reached: the text was repaired
+    if (!isInvisibleCharacter(utf8CodePoint(text, i, length))) kept.append(text, i, length);
+    i += length;
+  }
+  return kept;
+}
+
 std::string_view cutAtCharacter(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t end = limit;

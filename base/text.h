@@ -15,6 +15,17 @@ bool isControlCharacter(char32_t c);
 // isolates), so that "evil\u202Etxt.exe" cannot pass for a text file.
 bool isBidirectionalControl(char32_t c);
 
+// The characters that show nothing and take no room, so that a name can
+// hold them unseen: every default-ignorable code point (the soft hyphen,
+// joiners, variation selectors, invisible operators, tags, the Hangul
+// fillers and the like) and the braille blank, which draws as a space but is
+// no space to any program that reads the name.
+bool isInvisibleCharacter(char32_t c);
+
+// The text without its invisible characters, as valid UTF-8 (U+FFFD for
+// what is not).
+std::string withoutInvisibleCharacters(std::string_view text);
+
 // The longest start of text within limit bytes that does not split a UTF-8
 // sequence.
 std::string_view cutAtCharacter(std::string_view text, std::size_t limit);

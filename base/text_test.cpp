@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 TEST(text_test, controls_and_bidirectional_marks_at_the_edges_of_their_ranges) {
   struct row {
@@ -79,4 +80,48 @@ TEST(text_test, plain_lines_keep_their_line_breaks) {
                        200),
             "a \nb\ncd e");
   EXPECT_EQ(plainLines("first\nsecond", 8), "first…");
+}
+
+TEST(text_test, invisible_characters_are_every_default_ignorable_one_and_the_braille_blank) {
+  struct row {
+    char32_t c;
+    bool invisible;
+  };
+  const row rows[] = {
+      {0x00AD, true},   {0x00AE, false},  {0x034F, true},   {0x0350, false},  {0x061C, true},
+      {0x115E, false},  {0x115F, true},   {0x1160, true},   {0x1161, false},  {0x17B4, true},
+      {0x17B5, true},   {0x17B6, false},  {0x180A, false},  {0x180B, true},   {0x180E, true},
+      {0x180F, true},   {0x1810, false},  {0x200A, false},  {0x200B, true},   {0x200D, true},
+      {0x200F, true},   {0x2010, false},  {0x202A, true},   {0x202E, true},   {0x202F, false},
+      {0x205F, false},  {0x2060, true},   {0x2064, true},   {0x206F, true},   {0x2070, false},
+      {0x27FF, false},  {0x2800, true},   {0x2801, false},  {0x3000, false},  {0x3163, false},
+      {0x3164, true},   {0x3165, false},  {0xFDFF, false},  {0xFE00, true},   {0xFE0F, true},
+      {0xFE10, false},  {0xFEFF, true},   {0xFF9F, false},  {0xFFA0, true},   {0xFFA1, false},
+      {0xFFF0, true},   {0xFFF8, true},   {0xFFF9, false},  {0x1BC9F, false}, {0x1BCA0, true},
+      {0x1BCA3, true},  {0x1BCA4, false}, {0x1D172, false}, {0x1D173, true},  {0x1D17A, true},
+      {0x1D17B, false}, {0xDFFFF, false}, {0xE0000, true},  {0xE0001, true},  {0xE007F, true},
+      {0xE0100, true},  {0xE01EF, true},  {0xE0FFF, true},  {0xE1000, false}, {0x20, false},
+      {0x4E2D, false},  {0xAC00, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(static_cast<unsigned>(r.c));
+    EXPECT_EQ(isInvisibleCharacter(r.c), r.invisible);
+  }
+}
+
+TEST(text_test, invisible_characters_leave_the_text_and_nothing_else_does) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Statement-2026-11.pdf\u3164", "Statement-2026-11.pdf"},
+      {"a\u115F\u1160b\uFFA0c\u2800d", "abcd"},
+      {"in\u00ADvoice\u200B.pdf\u200D\uFEFF", "invoice.pdf"},
+      {"tag\U000E0041\U000E007F.txt", "tag.txt"},
+      {"中文 한글 émoji\U0001F600 .txt", "中文 한글 émoji\U0001F600 .txt"},
+      // Not UTF-8: replaced, so no byte joins another into a character.
+      {"\xE2\u200B\x80\x8B", "\uFFFD\uFFFD\uFFFD"},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(withoutInvisibleCharacters(text), expected);
+  }
 }

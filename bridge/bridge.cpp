@@ -53,8 +53,13 @@ std::string storedServer(const host& window) {
 // Empty when admitted; else the origin to name in the log.
 std::optional<std::string> refusedServerPage(const host& window, const webMessage& message) {
   std::string server = storedServer(window);
-  if (!senderAllowed(message.SourceUrl, server)) return urlOrigin(message.SourceUrl);
-  if (message.ReportedUrl && !senderAllowed(*message.ReportedUrl, server)) {
+  const std::set<std::string>& letThrough = window.Bridge.LetThroughHosts;
+  if (!senderAllowed(message.SourceUrl, server) ||
+      overLetThroughCertificate(message.SourceUrl, letThrough)) {
+    return urlOrigin(message.SourceUrl);
+  }
+  if (message.ReportedUrl && (!senderAllowed(*message.ReportedUrl, server) ||
+                              overLetThroughCertificate(*message.ReportedUrl, letThrough))) {
     return urlOrigin(*message.ReportedUrl);
   }
   return std::nullopt;
@@ -110,6 +115,11 @@ void handleWebMessage(host& window, const webMessage& message) {
   if (!fromShellPage) window.postWebMessage(message.Text);
 }
 
+void noteCertificateLetThrough(host& window, const std::string& address) {
+  std::string name = comparableHost(address);
+  if (!name.empty()) window.Bridge.LetThroughHosts.insert(name);
+}
+
 void registerPageFunction(host& window, const std::string& name, pageFunction function) {
   {
     std::lock_guard<std::mutex> guard(window.Bridge.Lock);
@@ -120,6 +130,10 @@ void registerPageFunction(host& window, const std::string& name, pageFunction fu
 
 pageFunction saveServerFunction(host& window, config& settings) {
   return makePageFunction([&window, &settings](const std::string& typed) {
+    if (window.Bridge.ServerLocked) {
+      logLine("the administrator set the server: qvSaveServer stores nothing");
+      return false;
+    }
     auto [address, accepted] = normalize(typed);
     if (!accepted) return false;
     settings.Server = address;
@@ -142,6 +156,10 @@ void showSetupPage(host& window, const std::string& address) {
 }
 
 void queueChangeServer(host& window) {
+  if (window.Bridge.ServerLocked) {
+    logLine("the administrator set the server: the setup page is not shown");
+    return;
+  }
   queueAction(window, [&window] { showSetupPage(window, storedServer(window)); });
 }
 

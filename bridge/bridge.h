@@ -25,13 +25,19 @@ pageFunction changeServerFunction(host& window);
 // system gave no random bytes; such a page cannot call.
 std::string newShellPageKey(host& window);
 
+// The host let a refused certificate through for the address's host in this
+// run (the user's "Continue", the runtime's report): from now on no page of
+// that host may call (bridge/sender.h).
+void noteCertificateLetThrough(host& window, const std::string& address);
+
 // Shows the setup page for the address, with a fresh key.
 void showSetupPage(host& window, const std::string& address);
 
 // The way back to the setup page: queues the action that shows it filled
 // with the stored address, read when the action runs, not when it was asked
 // for (empty while no settings record is registered). qvChangeServer runs
-// it, and so does every other way back a host offers the user.
+// it, and so does every other way back a host offers the user. While the
+// server is locked (bridgeState::ServerLocked) it only logs.
 void queueChangeServer(host& window);
 
 // Start-up registration: qvSaveServer, then qvChangeServer, then the marker

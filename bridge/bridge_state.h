@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct bridgeState {
   std::vector<std::function<void()>> Actions;
   // The run's settings record, for the sender check; set at registration.
   const config* Settings = nullptr;
+  // The administrator set the address and the user may not change it: the
+  // page functions store nothing and never bring back the setup page.
+  // Set before registration, read-only afterwards.
+  bool ServerLocked = false;
   // The key of the shell page shown last (bridge/sender.h); UI thread only.
   std::string ShellPageKey;
+  // Hosts whose refused certificate was let through in this run, as
+  // comparableHost writes them (bridge/sender.h); UI thread only.
+  std::set<std::string> LetThroughHosts;
 };

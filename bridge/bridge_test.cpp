@@ -226,6 +226,28 @@ TEST_F(bridge_test, the_hosts_way_back_is_the_same_action_without_a_reply) {
   EXPECT_FALSE(settingsFileExists());
 }
 
+TEST_F(bridge_test, a_locked_server_is_neither_saved_nor_left) {
+  window.Bridge.ServerLocked = true;
+  const std::string save = R"({"id":1,"method":"qvSaveServer","params":["beta.example"]})";
+  const std::string change = R"({"id":2,"method":"qvChangeServer"})";
+  EXPECT_EQ(receive(save), std::vector<std::string>{
+                               "the administrator set the server: qvSaveServer stores nothing"});
+  EXPECT_EQ(receive(change), std::vector<std::string>{
+                                 "the administrator set the server: the setup page is not shown"});
+  testing::internal::CaptureStderr();
+  queueChangeServer(window);
+  EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()).size(), 1u);
+  window.pump();
+  EXPECT_EQ(window.Events, (std::vector<hostEvent>{
+                               echo(save),
+                               echo(change),
+                               runs("window._rpc[1].resolve(false); window._rpc[1] = undefined"),
+                               runs("window._rpc[2].resolve(null); window._rpc[2] = undefined"),
+                           }));
+  EXPECT_EQ(settings.Server, startServer);
+  EXPECT_FALSE(settingsFileExists());
+}
+
 TEST(bridge_unregistered_test, the_way_back_asked_for_before_registration_reads_the_record_later) {
   fakeHost window;
   config settings;
@@ -536,4 +558,21 @@ TEST_F(bridge_test, what_a_document_says_of_itself_only_narrows) {
     EXPECT_EQ(settings.Server, r.logged.empty() ? "https://beta.example" : startServer);
     window.pump();
   }
+}
+
+// Past a certificate the user let through, the server's own host is no
+// better than plain HTTP: the same refusal; the shell's own pages still call.
+TEST_F(bridge_test, a_host_whose_certificate_was_let_through_may_not_call) {
+  const std::string save = R"({"id":1,"method":"qvSaveServer","params":["http://other.example"]})";
+  noteCertificateLetThrough(window, "https://ALPHA.example:8443/page");
+  EXPECT_EQ(receive(save, startServer + "/app"),
+            std::vector<std::string>{"refused a page call from https://alpha.example"});
+  EXPECT_EQ(settings.Server, startServer);
+  EXPECT_FALSE(settingsFileExists());
+  showSetupPage(window, startServer);
+  const std::string keyed =
+      R"({"id":2,"method":"qvSaveServer","params":["beta.example"],"page":")" +
+      window.Bridge.ShellPageKey + "\"}";
+  EXPECT_EQ(receive(keyed, "about:blank"), std::vector<std::string>());
+  EXPECT_EQ(settings.Server, "https://beta.example");
 }

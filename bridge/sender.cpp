@@ -10,6 +10,12 @@ bool senderAllowed(std::string_view sourceUrl, std::string_view server) {
   return !secureServer || equalsIgnoringAsciiCase(splitUrl(sourceUrl).Scheme, "https");
 }
 
+bool overLetThroughCertificate(std::string_view sourceUrl,
+                               const std::set<std::string>& letThroughHosts) {
+  std::string host = comparableHost(sourceUrl);
+  return !host.empty() && letThroughHosts.contains(host);
+}
+
 bool shellPageKeyMatches(std::string_view messageKey, std::string_view shownKey) {
   if (shownKey.empty() || messageKey.size() != shownKey.size()) return false;
   // Every character looked at, so the time taken tells nothing of the key.

@@ -2,6 +2,8 @@
 // and pages served from the host of the configured server.
 #pragma once
 
+#include <set>
+#include <string>
 #include <string_view>
 
 // Who may call is decided from what the host knows itself, never from an
@@ -25,6 +27,14 @@
 // admits no document this way. A page can change its address only within its
 // own origin or to about:blank, so this never grants more than its origin.
 bool senderAllowed(std::string_view sourceUrl, std::string_view server);
+
+// A page whose host's certificate the user let through in this run ("Continue
+// to this server for this run", or the runtime's report of a refused
+// certificate) may have been written by whoever presented that certificate:
+// no better than plain HTTP, so it may not call. Hosts of that run, as
+// comparableHost writes them.
+bool overLetThroughCertificate(std::string_view sourceUrl,
+                               const std::set<std::string>& letThroughHosts);
 
 // True when a message's key is that of the shell page the host showed last.
 // An empty key matches nothing.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 TEST(sender_test, who_may_call) {
   struct row {
     const char* source;
@@ -134,4 +137,28 @@ TEST(sender_test, shell_page_keys) {
     SCOPED_TRACE(std::string(r.message) + " against " + r.shown);
     EXPECT_EQ(shellPageKeyMatches(r.message, r.shown), r.matches);
   }
+}
+
+// A host whose certificate was let through in this run is refused in every
+// spelling and on every port; other hosts are not touched.
+TEST(sender_test, hosts_with_a_let_through_certificate) {
+  const std::set<std::string> letThrough = {"alpha.example", "[::1]", "xn--caf-dma.example"};
+  const struct {
+    const char* source;
+    bool over;
+  } rows[] = {
+      {"https://alpha.example/app", true},
+      {"https://ALPHA.example:8443/", true},
+      {"https://[::1]:9000/", true},
+      {"https://caf\xC3\xA9.example/", true},
+      {"https://beta.example/", false},
+      {"https://alpha.example.beta.example/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.source);
+    EXPECT_EQ(overLetThroughCertificate(r.source, letThrough), r.over);
+  }
+  EXPECT_FALSE(overLetThroughCertificate("https://alpha.example/", {}));
 }

@@ -11,7 +11,7 @@ packages="
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-gl
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox
   bubblewrap xdg-dbus-proxy dbus-daemon python3-gi gir1.2-glib-2.0
   at-spi2-core gir1.2-atspi-2.0
   chromium epiphany-browser

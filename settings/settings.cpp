@@ -47,10 +47,13 @@ std::string serverFromSettingsText(const std::string& bytes) {
   return server;
 }
 
-std::string loadConfig() {
-  config stored;
+std::string loadStoredServer() {
   auto [bytes, readable] = readWholeFile(joinPath(dataDir(), fileName));
-  if (readable) stored.Server = serverFromSettingsText(bytes);
+  return readable ? serverFromSettingsText(bytes) : std::string();
+}
+
+std::string loadConfig() {
+  config stored{loadStoredServer()};
   if (stored.Server.empty()) stored.Server = builtInDefaultServer();
   return stored.Server;
 }

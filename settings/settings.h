@@ -23,6 +23,10 @@ std::string dataDir();
 std::string dataDirFor(bool windowsPaths, const std::string& appData,
                        const std::string& xdgConfigHome, const std::string& home);
 
+// The stored server address; empty when none usable is stored (as below).
+// Never writes.
+std::string loadStoredServer();
+
 // The stored server address, or the built-in default when none usable is
 // stored (no file, not well-formed, no non-empty "server" string, or a value
 // holding NUL, which no browser could be given). Never writes.

@@ -24,6 +24,9 @@ struct hostSettings {
   // the window exists; empty otherwise. A host may start reaching it (name
   // lookup, the engine's network process) while the rest is set up.
   std::string FirstAddress;
+  // False while the administrator locks the server: the host offers no way
+  // back to the setup page.
+  bool OffersChangeServer = true;
 };
 
 // One message a document posted through the browser's web-message channel.
@@ -79,6 +82,13 @@ struct startOptions {
 // The Windows program reads no arguments; the Linux one takes --change-server
 // (its desktop entry's action) and nothing else.
 startOptions readStartOptions(int argc, const char* const* argv);
+
+// Whether a run of the program already going in this user session, on the
+// same browser profile, took this start over (its window to the front, on
+// the setup page where the options ask for it); this run then ends with
+// status 0. The Windows host never does: each start has its own window,
+// and WebView2 runs one browser for all of them.
+bool handedToRunningProgram(const startOptions& options, const std::string& profileFolder);
 
 // "windows" or "linux": what QVDesktop.platform says on this host.
 const char* hostPlatformName();

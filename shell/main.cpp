@@ -3,11 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
 #include "bridge/bridge.h"
+#include "settings/policy.h"
 #include "settings/settings.h"
 #include "setup_page/setup_page.h"
+#include "shell/admin_settings.h"
 #include "shell/host.h"
 
 namespace {
@@ -18,12 +21,29 @@ std::string missingRuntimeText() {
          "Microsoft Edge WebView2 Runtime is required.";
 }
 
+// Said where the user asked for the setup page while the server is locked.
+std::string lockedServerText() {
+  return std::string("服务器地址由管理员设置，无法更改。\n") + "\n" +
+         "The server address is set by your administrator and cannot be changed.";
+}
+
+// The address of this run: the administrator's settings, the stored
+// address and the defaults; the settings file is only read.
+serverChoice chooseRunServer() {
+  adminSettings admin = readAdminSettings();
+  serverChoice choice =
+      chooseServer(admin.Policy, loadStoredServer(), admin.MachineDefault, builtInDefaultServer());
+  for (const std::string& line : choice.Ignored) logLine(line);
+  return choice;
+}
+
 std::string profileFolderIn(const std::string& dataFolder) {
   return usesWindowsPaths() ? joinWindowsPath(dataFolder, "webview")
                             : joinPosixPath(dataFolder, "webview");
 }
 
-hostSettings creationSettings(const std::string& profileFolder, const std::string& firstAddress) {
+hostSettings creationSettings(const std::string& profileFolder, const std::string& firstAddress,
+                              bool serverLocked) {
   hostSettings settings;
   settings.Title = displayName;
   settings.Width = 1360;
@@ -32,6 +52,7 @@ hostSettings creationSettings(const std::string& profileFolder, const std::strin
   settings.Debug = false;
   settings.ProfileFolder = profileFolder;
   settings.FirstAddress = firstAddress;
+  settings.OffersChangeServer = !serverLocked;
   return settings;
 }
 
@@ -51,16 +72,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", options.Usage.c_str());
     return 2;
   }
+  std::string profileFolder = profileFolderIn(dataDir());
+  // Read before the window is made, so the host can start reaching the
+  // server while it sets up; and before a hand-over, so a locked server's
+  // --change-server is answered here and never reaches the running window.
+  serverChoice choice = chooseRunServer();
+  if (choice.Locked && options.ChangeServer) {
+    logLine("the administrator set the server: the setup page is not shown");
+    messageBox(displayName, lockedServerText());
+    return 0;
+  }
+  if (handedToRunningProgram(options, profileFolder)) return 0;
   // The page functions keep a reference to it, so it outlives the window.
   config settings;
-
-  // Read before the window is made, so the host can start reaching the
-  // server while it sets up.
-  settings.Server = loadConfig();
+  settings.Server = choice.Server;
   bool opensServer = !options.ChangeServer && !settings.Server.empty();
-  std::string profileFolder = profileFolderIn(dataDir());
-  std::unique_ptr<host> window =
-      createHost(creationSettings(profileFolder, opensServer ? settings.Server : ""));
+  std::unique_ptr<host> window = createHost(
+      creationSettings(profileFolder, opensServer ? settings.Server : "", choice.Locked));
   if (!window) {
     messageBox(displayName, missingRuntimeText());
     return 0;
@@ -68,6 +96,7 @@ int main(int argc, char** argv) {
   teardown guard{*window};
 
   window->setSize(960, 640, sizeHint::minimum);
+  window->Bridge.ServerLocked = choice.Locked;
   // Registered before the first navigation, so the first page has them.
   registerPageBridge(*window, settings, hostPlatformName());
   if (options.ChangeServer) {

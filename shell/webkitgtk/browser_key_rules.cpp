@@ -10,6 +10,7 @@ namespace {
 constexpr unsigned keyF3 = 0xffc0;
 constexpr unsigned keyF5 = 0xffc2;
 constexpr unsigned keyF6 = 0xffc3;
+constexpr unsigned keyF11 = 0xffc8;
 constexpr unsigned keyF12 = 0xffc9;
 constexpr unsigned keyLeft = 0xff51;
 constexpr unsigned keyRight = 0xff53;
@@ -47,6 +48,8 @@ browserAction controlKeyAction(unsigned key, bool shift) {
       return shift ? browserAction::none : browserAction::find;
     case 'g':
       return shift ? browserAction::findPrevious : browserAction::findNext;
+    case 'w':
+      return shift ? browserAction::none : browserAction::closeWindow;
     case 'i':
     case 'j':
     case 'c':
@@ -80,6 +83,8 @@ browserAction plainKeyAction(unsigned key, bool shift) {
       return shift ? browserAction::findPrevious : browserAction::findNext;
     case keyF6:
       return shift ? browserAction::previousPane : browserAction::nextPane;
+    case keyF11:
+      return shift ? browserAction::none : browserAction::fullScreen;
     case keyF12:
       return shift ? browserAction::none : browserAction::developerTools;
     case keyBrowserBack:

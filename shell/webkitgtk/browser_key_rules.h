@@ -21,6 +21,8 @@ enum class browserAction {
   developerTools,
   nextPane,  // the keyboard to the next part of the window: bar, page, notices
   previousPane,
+  fullScreen,   // into full screen, or out of it
+  closeWindow,  // a popup's: its page is asked first, as for its close box
 };
 
 struct keyModifiers {

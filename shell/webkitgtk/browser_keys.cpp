@@ -1,5 +1,6 @@
 // The browser keys of every window, as WebView2 gives them: reload, back
-// and forward, zoom (keys and Ctrl+wheel), print, find.
+// and forward, zoom (keys and Ctrl+wheel), print, find; and, as in
+// Chromium, full screen and Ctrl+W closing a popup.
 //
 // Like Chromium, the page sees each key first: a key the page takes (its
 // keydown handler calls preventDefault, or a text field uses it) does
@@ -8,15 +9,17 @@
 // run after it, connected after the default. Keys typed into the page's
 // fields therefore keep working, and a page may keep Ctrl+F or Ctrl+P for
 // itself, as it can in Edge. Two things WebKit never hands back are taken
-// before the page instead: the arrow keys (so Alt+Left and Alt+Right),
-// and a Ctrl+wheel over a page that can scroll, which it scrolls. The
-// mouse's side buttons are taken before the page too: WebKit would follow
-// a link under the pointer with them.
+// before the page instead, unless the page has the keyboard: Alt+Left and
+// Alt+Right (WebKit keeps every arrow key), and the same for Ctrl+wheel
+// over the page; the page sees them first and a script tells which it left
+// alone (page_first.cpp). The mouse's side buttons are taken before the
+// page: WebKit would follow a link under the pointer with them.
 #include <string>
 
 #include "base/log.h"
 #include "shell/webkitgtk/browser_key_rules.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/page_first.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr guint backButton = 8;
 constexpr guint forwardButton = 9;
 
 constexpr const char* wheelKey = "corvane-zoom-wheel";
+constexpr const char* notchesKey = "corvane-zoom-notches";
 
 keyModifiers modifiersOf(guint state) {
   keyModifiers modifiers;
@@ -45,20 +49,12 @@ void zoomBy(WebKitWebView* view, int notches) {
   zoomTo(view, level);
 }
 
-void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
-  logLine(std::string("cannot print: ") + (error != nullptr ? error->message : "unknown error"));
-}
-
-// The print dialog runs a loop of its own until it is closed; it is opened
-// once the key's handling is over rather than inside it.
+// Opened once the key's handling is over rather than inside it.
 gboolean printLater(gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
   browserWindow* window = browserWindowOfView(view);
   if (window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window->Window))) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    g_signal_connect(operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
-    webkit_print_operation_run_dialog(operation, window->Window);
-    g_object_unref(operation);
+    showPrintDialog(*window, nullptr);
   }
   g_object_unref(view);
   return G_SOURCE_REMOVE;
@@ -81,6 +77,16 @@ gboolean onGtkInspectorAsked(GtkWindow* gtkWindow, gboolean, gpointer) {
   if (window == nullptr || developerExtrasOn(window->View)) return FALSE;
   g_signal_stop_emission_by_name(gtkWindow, "enable-debugging");
   return TRUE;
+}
+
+void toggleFullScreen(GtkWindow* window) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  bool full = surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
+  if (full) {
+    gtk_window_unfullscreen(window);
+  } else {
+    gtk_window_fullscreen(window);
+  }
 }
 
 bool perform(browserWindow& window, browserAction action) {
@@ -130,6 +136,15 @@ bool perform(browserWindow& window, browserAction action) {
     case browserAction::previousPane:
       focusNextPane(window, true);
       return true;
+    case browserAction::fullScreen:
+      toggleFullScreen(window.Window);
+      return true;
+    case browserAction::closeWindow:
+      // As in Chromium's popups; the main window, like WebView2's, leaves
+      // the key to its page.
+      if (window.IsMain) return false;
+      gtk_window_close(window.Window);
+      return true;
   }
   return false;
 }
@@ -141,7 +156,16 @@ gboolean performKey(GtkWidget* widget, GdkEventKey* event) {
 }
 
 gboolean onKeyBeforePage(GtkWidget* widget, GdkEventKey* event, gpointer) {
-  return isSeenBeforePage(event->keyval) ? performKey(widget, event) : FALSE;
+  if (!isSeenBeforePage(event->keyval)) return FALSE;
+  browserWindow* window = browserWindowOf(widget);
+  browserAction action = actionForKey(event->keyval, modifiersOf(event->state));
+  // The page has the keyboard: it sees the key first.
+  if (window != nullptr && action != browserAction::none &&
+      gtk_window_get_focus(window->Window) == GTK_WIDGET(window->View)) {
+    notePageGesture(*window);
+    return FALSE;
+  }
+  return performKey(widget, event);
 }
 
 gboolean onKeyLeftByPage(GtkWidget* widget, GdkEventKey* event, gpointer) {
@@ -160,6 +184,15 @@ gboolean onSideButton(GtkWidget* widget, GdkEventButton* event, gpointer) {
   return TRUE;
 }
 
+int* pendingNotchesOf(WebKitWebView* view) {
+  auto* pending = static_cast<int*>(g_object_get_data(G_OBJECT(view), notchesKey));
+  if (pending == nullptr) {
+    pending = g_new0(int, 1);
+    g_object_set_data_full(G_OBJECT(view), notchesKey, pending, &g_free);
+  }
+  return pending;
+}
+
 // Ctrl+wheel: a notch up zooms in. Smooth deltas are added up to notches.
 gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
   if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
@@ -175,13 +208,29 @@ gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
     }
     notches = -wheelNotches(*pending, event->delta_y);
   }
-  if (notches != 0) zoomBy(view, notches);
-  return event->direction == GDK_SCROLL_LEFT || event->direction == GDK_SCROLL_RIGHT ? FALSE : TRUE;
+  if (event->direction == GDK_SCROLL_LEFT || event->direction == GDK_SCROLL_RIGHT) return FALSE;
+  // Zoomed once the page has left the wheel alone (pageAnswered).
+  *pendingNotchesOf(view) += notches;
+  browserWindow* window = browserWindowOf(widget);
+  if (window != nullptr) notePageGesture(*window);
+  return FALSE;
 }
 
 }  // namespace
 
+void pageAnswered(browserWindow& window, pageGesture gesture, bool taken) {
+  if (gesture == pageGesture::zoomWheel) {
+    int* pending = pendingNotchesOf(window.View);
+    int notches = *pending;
+    *pending = 0;
+    if (!taken && notches != 0) zoomBy(window.View, notches);
+  } else if (!taken) {
+    perform(window, gesture == pageGesture::back ? browserAction::back : browserAction::forward);
+  }
+}
+
 void attachBrowserKeys(browserWindow& window) {
+  watchPageFirst(window);
   g_signal_connect(window.Window, "enable-debugging", G_CALLBACK(&onGtkInspectorAsked), nullptr);
   g_signal_connect(window.Window, "key-press-event", G_CALLBACK(&onKeyBeforePage), nullptr);
   g_signal_connect_after(window.Window, "key-press-event", G_CALLBACK(&onKeyLeftByPage), nullptr);

@@ -110,6 +110,7 @@ void attachWindowConcerns(browserWindow& window) {
   refuseContextMenuWithoutDebug(window);
   prepareShellPages(window);
   attachNewWindows(window);
+  attachLinkClicks(window);
   attachDownloadPolicy(window);
   attachLoadErrorPages(window);
   attachCrashPage(window);
@@ -118,6 +119,7 @@ void attachWindowConcerns(browserWindow& window) {
   attachBrowserKeys(window);
   attachFileChooser(window);
   attachSignIn(window);
+  attachPrinting(window);
 }
 
 void nameForScreenReaders(GtkWidget* widget, const std::string& name) {

@@ -106,6 +106,18 @@ void attachSafeClosing(browserWindow& window);  // closing.cpp
 void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
 void attachFileChooser(browserWindow& window);  // file_chooser.cpp
 void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
+void attachLinkClicks(browserWindow& window);   // link_clicks.cpp
+void attachPrinting(browserWindow& window);     // printing.cpp
+
+// A link the user asked to open in a new window, as a clicked target=_blank
+// link opens (new_windows.cpp): a popup of ours on its own for the stored
+// server's host, the default browser for another.
+void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request);
+
+// The print dialog over the window, not modal (printing.cpp); one at a time:
+// while one is up, it is brought to the front instead. answered, if given,
+// learns whether the user printed or cancelled.
+void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered);
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
@@ -129,6 +141,16 @@ void prepareShellPages(browserWindow& window);
 std::string shellPageKeyFor(const browserWindow& window);
 void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
                    const std::string& nonce, GTlsCertificate* certificate);
+
+// Later starts of the program, handed over to this run, reach its main
+// window and its page functions (single_instance.cpp).
+void answerLaterStarts(host& pageHost, GtkWindow* mainWindow);
+
+// Whether a download is being written now (downloads.cpp).
+bool downloadsRunning();
+// Asks over the window whether to cancel the running downloads and leave;
+// leave runs only on that answer (closing_downloads.cpp).
+void askBeforeCancellingDownloads(GtkWindow* over, void (*leave)());
 
 // Whether the server at host and port answers plain HTTP (plain_http_probe.cpp);
 // done runs once, on the UI thread, within a few seconds.

@@ -245,23 +245,34 @@ void presentQuestionOf(const closingState* state) {
   }
 }
 
-void closeRun() {
+void startRound() {
   closingRound& round = runRound();
-  if (round.running()) {
-    // Asked again while the pages are answering: the round goes on.
-    presentQuestionOf(closingStateOfRoundWindow(round.current()));
-    return;
-  }
+  if (round.running()) return;
   std::vector<const void*> windows;
   for (browserWindow* window : openBrowserWindows()) windows.push_back(window->Window);
   round.start(windows);
   askNextInRound();
 }
 
+void closeRun(GtkWindow* mainWindow) {
+  closingRound& round = runRound();
+  if (round.running()) {
+    // Asked again while the pages are answering: the round goes on.
+    presentQuestionOf(closingStateOfRoundWindow(round.current()));
+    return;
+  }
+  // The downloads first: a page that then says stay keeps them as well.
+  if (downloadsRunning()) {
+    askBeforeCancellingDownloads(mainWindow, &startRound);
+    return;
+  }
+  startRound();
+}
+
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   auto* state = static_cast<closingState*>(data);
   if (state->IsMain) {
-    closeRun();
+    closeRun(state->Window);
   } else if (state->Asking != closeAsk::none) {
     // Asked again while the page is still answering: the deadline stands.
     presentQuestionOf(state);

@@ -58,7 +58,7 @@ std::string safeDownloadName(std::string_view suggested) {
       mapped += ' ';
     } else if (c == '/' || c == '\\' || isControlCharacter(c)) {
       mapped += '_';
-    } else if (!isBidirectionalControl(c)) {
+    } else if (!isBidirectionalControl(c) && !isInvisibleCharacter(c)) {
       mapped.append(suggested.substr(i, length));
     }
     i += length;

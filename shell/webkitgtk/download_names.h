@@ -9,8 +9,9 @@
 constexpr std::size_t longestFileName = 255;
 
 // A name the server or page suggested, made fit to be one file in the
-// download folder: no path separators, no control or text-reordering
-// characters, no invalid UTF-8, not hidden by a leading dot, not empty, and
+// download folder: no path separators, no control, text-reordering or
+// invisible characters (what the notice shows is the whole name on disk), no
+// invalid UTF-8, not hidden by a leading dot, not empty, and
 // within longestFileName bytes, keeping its extension.
 std::string safeDownloadName(std::string_view suggested);
 

@@ -41,6 +41,12 @@ TEST(DownloadNames, a_suggested_name_becomes_one_plain_visible_file_name) {
        "a_b_c.txt"},
       {"reordered extension", "invoice\u202Etxt.exe", "invoicetxt.exe"},
       {"isolates", "x\u2066y\u2069.png", "xy.png"},
+      // What the notice shows is what is on disk: an invisible tail does not
+      // hide that the name ends in something else.
+      {"Hangul filler after the extension", "Statement-2026-11.pdf\u3164", "Statement-2026-11.pdf"},
+      {"other fillers and the braille blank", "a\u115F\u1160b\uFFA0\u2800.pdf", "ab.pdf"},
+      {"zero width and soft hyphen", "in\u00ADvoice\u200B.exe\u200C.pdf", "invoice.exe.pdf"},
+      {"only invisible", "\u3164\u2800", "download"},
       {"invalid UTF-8", "caf\xe9.txt", "caf_.txt"},
       {"surrounding space", "  spaced name.txt  ", "spaced name.txt"},
       {"long", repeated("a", 300) + ".pdf", repeated("a", 251) + ".pdf"},

@@ -397,6 +397,14 @@ void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const st
             joinPosixPath(folder, savedName));
 }
 
+void withholdOpening(GtkWidget* notice, const std::string& why) {
+  noticeParts* parts = partsOf(notice);
+  if (parts == nullptr) return;
+  parts->Saved.clear();
+  gtk_widget_hide(parts->OpenFile);
+  say(*parts, why, "");
+}
+
 void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std::string& folder) {
   noticeParts* parts = partsOf(notice);
   if (parts == nullptr) return;

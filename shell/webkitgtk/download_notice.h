@@ -17,6 +17,10 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 
 void showDownloadProgress(GtkWidget* notice, WebKitDownload* download);
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder);
+// A saved file the notice does not open (a program, or a file whose content
+// is not what its name says): Open goes, why takes its place, and Open folder
+// stays.
+void withholdOpening(GtkWidget* notice, const std::string& why);
 void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std::string& folder);
 
 // Moves the keyboard to the newest notice of the window, to its first button

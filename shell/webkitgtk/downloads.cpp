@@ -21,6 +21,7 @@
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/download_names.h"
 #include "shell/webkitgtk/download_notice.h"
+#include "shell/webkitgtk/download_opening_rules.h"
 
 namespace {
 
@@ -260,6 +261,28 @@ void onFailed(WebKitDownload* download, GError* error, gpointer) {
   if (job->Notice != nullptr) showDownloadFailed(job->Notice, reason, job->Folder);
 }
 
+// The start of the saved file, for the rules on opening it; empty when it
+// cannot be read.
+std::string firstBytesOf(const std::string& path) {
+  std::string bytes(sniffedLength, '\0');
+  int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return {};
+  ssize_t got = read(file, bytes.data(), bytes.size());
+  close(file);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+void offerOpeningOnlyIfSafe(GtkWidget* notice, const std::string& path,
+                            const std::string& savedName) {
+  openingVerdict verdict = verdictForOpening(savedName, firstBytesOf(path));
+  if (verdict == openingVerdict::mayOpen) return;
+  logLine("not offering to open the download " + path +
+          (verdict == openingVerdict::program ? ": it is a program or a launcher"
+                                              : ": its content is not of the type its name says"));
+  if (notice != nullptr) withholdOpening(notice, std::string(whyNotOpened(verdict)));
+}
+
 void onFinished(WebKitDownload* download, gpointer) {
   downloadJob* job = jobOf(download);
   if (job == nullptr || job->Failed || job->WorkFolder.empty()) return;
@@ -274,6 +297,7 @@ void onFinished(WebKitDownload* download, gpointer) {
   }
   logLine("saved a download as " + joinPosixPath(job->Folder, savedName));
   if (job->Notice != nullptr) showDownloadSaved(job->Notice, savedName, job->Folder);
+  offerOpeningOnlyIfSafe(job->Notice, joinPosixPath(job->Folder, savedName), savedName);
 }
 
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -309,6 +333,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 }  // namespace
+
+bool downloadsRunning() { return !runningWorkFolders().empty(); }
 
 void attachDownloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(&onDownloadStarted), nullptr);

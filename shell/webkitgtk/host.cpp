@@ -17,6 +17,7 @@
 #include "base/url.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/drawing_path.h"
 
 namespace {
 
@@ -303,6 +304,7 @@ WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager
                              bool debug) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
+  applyDrawingPath(settings);
   GObject* view =
       G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                             scripts, "settings", settings, nullptr));
@@ -328,6 +330,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     std::exit(1);
   }
   std::future<std::string> sandboxTrial = startSandboxTrial();
+  startDrawingPathChoice();
   auto window = std::make_unique<gtkHost>();
   window->Loop = g_main_loop_new(nullptr, FALSE);
   window->AutoFocus = settings.AutoFocus;
@@ -364,6 +367,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   g_object_unref(view);  // the window's container holds it now
   parts->PageHost = window.get();
   attachWindowConcerns(*parts);
+  answerLaterStarts(*window, window->Window);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;
   g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/url.h"
+#include "shell/host.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/shell_pages.h"
 
@@ -47,6 +48,12 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   g_object_set_data(G_OBJECT(view), generationKey, GUINT_TO_POINTER(loadGeneration(view) + 1));
 }
 
+// The main window's pages lead back to the setup page, unless the
+// administrator locked the server.
+bool userMayChangeServer(const browserWindow& window) {
+  return window.IsMain && window.PageHost != nullptr && !window.PageHost->Bridge.ServerLocked;
+}
+
 void showLoadError(browserWindow& window, loadFailure failure, const std::string& address,
                    const std::string& engineMessage, const std::string& plainAddress) {
   loadErrorPage page;
@@ -55,7 +62,7 @@ void showLoadError(browserWindow& window, loadFailure failure, const std::string
   page.EngineMessage = engineMessage;
   page.Nonce = randomHexToken();
   page.PageKey = shellPageKeyFor(window);
-  page.ChangeServer = window.IsMain;
+  page.ChangeServer = userMayChangeServer(window);
   page.PlainHttpAddress = plainAddress;
   showShellPage(window, loadErrorPageHtml(page), address, page.Nonce, nullptr);
 }
@@ -64,7 +71,8 @@ void showLoadError(browserWindow& window, loadFailure failure, const std::string
 // an address, and another host has no business there.
 bool mayOfferPlainHttp(const browserWindow& window, const std::string& address) {
   std::string serverHost = storedServerHost(window);
-  if (!window.IsMain || serverHost.empty() || plainHttpOffer(*window.ServerAddress).empty()) {
+  if (!userMayChangeServer(window) || serverHost.empty() ||
+      plainHttpOffer(*window.ServerAddress).empty()) {
     return false;
   }
   return comparableHost(address) == serverHost && !plainHttpAddress(address).empty();
@@ -142,7 +150,7 @@ gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifica
   page.Fingerprint = sha256Fingerprint(certificate);
   page.Nonce = randomHexToken();
   page.PageKey = shellPageKeyFor(*window);
-  page.ChangeServer = window->IsMain;
+  page.ChangeServer = userMayChangeServer(*window);
   page.MayContinue = window->IsMain;
   logLine("refused the certificate of " + comparableHost(uri) + " (flags " +
           std::to_string(page.CertificateFlags) + "), SHA-256 " + page.Fingerprint);

@@ -218,6 +218,19 @@ GtkWidget* onCreateRequested(WebKitWebView* view, WebKitNavigationAction* action
 
 }  // namespace
 
+void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  newWindowPlace place =
+      placeForNewWindow(true, comparableHost(uri != nullptr ? uri : ""), storedServerHost(opener));
+  if (place == newWindowPlace::defaultBrowser) {
+    openInDefaultProgram(uri, true);
+  } else if (openPopups >= popupLimit) {
+    refusePopup();
+  } else {
+    openSeparatePopup(opener, request);
+  }
+}
+
 void attachNewWindows(browserWindow& window) {
   // As in a browser: window.open opens a window only on the user's click
   // (the default; said here, since sign-in flows depend on it).

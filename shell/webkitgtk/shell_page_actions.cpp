@@ -72,6 +72,12 @@ void perform(WebKitWebView* view, shownPage& page, shellPageAction action) {
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
                                                       page.Certificate, host.c_str());
     logLine("accepted the refused certificate of " + host + " for this run");
+    // Whoever presented that certificate may have written what comes
+    // through it: that host's pages lose the page functions for the run.
+    browserWindow* window = browserWindowOfView(view);
+    if (window != nullptr && window->PageHost != nullptr) {
+      noteCertificateLetThrough(*window->PageHost, address);
+    }
   }
   loadAgain(view, address);
 }

@@ -98,6 +98,7 @@ void windowsHost::takeController(ICoreWebView2Controller* controller) {
   if (FAILED(result)) return setUpFailed("Subscribing to close requests failed with ", result);
   result = subscribeToFullScreen();
   if (FAILED(result)) return setUpFailed("Subscribing to full screen changes failed with ", result);
+  watchCertificateErrors();
   if (Failures.Starting) return browserReadyAgain();
   BrowserReady.store(true);
   if (FocusOnReady) focusPage();
@@ -127,6 +128,7 @@ void windowsHost::closeBrowser() {
   Closing.Subscription.end();
   Closing.Answer.reset();
   FullScreen.Subscription.end();
+  Certificates.Subscription.end();
   Scripts.Handler.reset();
   Scripts.Pending = 0;
   Scripts.PageHeld = false;

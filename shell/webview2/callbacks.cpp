@@ -103,6 +103,14 @@ HRESULT STDMETHODCALLTYPE closeAnswered(scriptResultHandler* self, HRESULT resul
   return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE
+certificateErrorDetected(certificateErrorHandler* self, ICoreWebView2*,
+                         ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  if (owner != nullptr && args != nullptr) owner->certificateErrorDetected(*args);
+  return S_OK;
+}
+
 const ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl environmentHandlerVtbl =
     callbackVtblFor<environmentHandler,
                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl>(
@@ -134,6 +142,11 @@ const ICoreWebView2ContainsFullScreenElementChangedEventHandlerVtbl fullScreenHa
 const ICoreWebView2ExecuteScriptCompletedHandlerVtbl closeAnswerHandlerVtbl =
     callbackVtblFor<scriptResultHandler, ICoreWebView2ExecuteScriptCompletedHandlerVtbl>(
         closeAnswered);
+
+const ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl certificateErrorHandlerVtbl =
+    callbackVtblFor<certificateErrorHandler,
+                    ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl>(
+        certificateErrorDetected);
 
 }  // namespace
 
@@ -171,4 +184,8 @@ heldCallback<fullScreenHandler> makeFullScreenHandler(windowsHost* host) {
 
 heldCallback<scriptResultHandler> makeCloseAnswerHandler(windowsHost* host, unsigned ask) {
   return makeCallback<scriptResultHandler>(closeAnswerHandlerVtbl, host, ask);
+}
+
+heldCallback<certificateErrorHandler> makeCertificateErrorHandler(windowsHost* host) {
+  return makeCallback<certificateErrorHandler>(certificateErrorHandlerVtbl, host);
 }

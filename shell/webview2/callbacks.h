@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/webview2/webview2.h"
+#include "shell/webview2/webview2_certificates.h"
 
 struct windowsHost;
 
@@ -19,6 +20,7 @@ using processFailedHandler = webview2::ICoreWebView2ProcessFailedEventHandler;
 using windowCloseHandler = webview2::ICoreWebView2WindowCloseRequestedEventHandler;
 using fullScreenHandler = webview2::ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 using scriptResultHandler = webview2::ICoreWebView2ExecuteScriptCompletedHandler;
+using certificateErrorHandler = webview2::ICoreWebView2ServerCertificateErrorDetectedEventHandler;
 
 // The interface's vtable pointer first, then a reference count and the host
 // it reports to. The host holds one reference and clears Host at teardown,
@@ -87,3 +89,4 @@ heldCallback<windowCloseHandler> makeWindowCloseHandler(windowsHost* host);
 heldCallback<fullScreenHandler> makeFullScreenHandler(windowsHost* host);
 // One for each time the page is asked whether it may close; `ask` names it.
 heldCallback<scriptResultHandler> makeCloseAnswerHandler(windowsHost* host, unsigned ask);
+heldCallback<certificateErrorHandler> makeCertificateErrorHandler(windowsHost* host);

@@ -1,7 +1,10 @@
 // An owning pointer to a COM object: it holds one reference and lets it go
 // when reset, replaced or destroyed, so no code of the host counts
-// references by hand.
+// references by hand. Every interface begins with IUnknown's three slots,
+// so the references are counted through them, whatever the interface.
 #pragma once
+
+#include <unknwn.h>
 
 #include <utility>
 
@@ -29,7 +32,7 @@ class comPtr {
   }
   // Takes a reference of its own on a borrowed pointer (a callback's argument).
   static comPtr share(Interface* object) {
-    if (object != nullptr) object->lpVtbl->AddRef(object);
+    if (object != nullptr) unknownOf(object)->AddRef();
     return adopt(object);
   }
 
@@ -40,12 +43,14 @@ class comPtr {
   }
 
   void reset() {
-    if (Interface* held = std::exchange(Object, nullptr)) held->lpVtbl->Release(held);
+    if (Interface* held = std::exchange(Object, nullptr)) unknownOf(held)->Release();
   }
 
   Interface* get() const { return Object; }
   explicit operator bool() const { return Object != nullptr; }
 
  private:
+  static IUnknown* unknownOf(Interface* object) { return reinterpret_cast<IUnknown*>(object); }
+
   Interface* Object = nullptr;
 };

@@ -37,12 +37,15 @@ void logScriptFailure(HRESULT result) {
   logLine("Adding a document-creation script failed with " + hex8(result));
 }
 
-// Log lines end in a line feed alone, as on every host; and the UI thread
-// joins a single-threaded apartment, the only one in which the browser
-// objects work (a failure is logged and start-up goes on). Here, not before
-// main, so that it happens on the thread that makes the window, and in order.
-void prepareUiThread() {
-  _setmode(_fileno(stderr), _O_BINARY);
+// Before main runs: log lines end in a line feed alone, as on every host,
+// also those logged before the window is made.
+[[maybe_unused]] const int logInBinary = _setmode(_fileno(stderr), _O_BINARY);
+
+// The UI thread joins a single-threaded apartment, the only one in which
+// the browser objects work (a failure is logged and start-up goes on).
+// Here, not before main, so that it is the thread that makes the window and
+// it happens in the order of the start-up.
+void joinApartment() {
   HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(result)) logLine("Warning: CoInitializeEx call failed: E=" + hex8(result));
 }
@@ -190,7 +193,7 @@ void windowsHost::run() {
 void windowsHost::destroy() { PostMessageW(Window, WM_CLOSE, 0, 0); }
 
 std::unique_ptr<host> createHost(const hostSettings& settings) {
-  prepareUiThread();
+  joinApartment();
   auto created = std::make_unique<windowsHost>();
   created->UiThread = GetCurrentThreadId();
   created->AutoFocus = settings.AutoFocus;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/registry.h"
 #include "shell/webview2/rules.h"
 
 namespace {
@@ -23,34 +24,6 @@ Entry entryOf(HMODULE module, const char* name) {
 }
 
 constexpr DWORD longestPathCharacters = 32767;
-
-// A REG_SZ value as text, up to its first NUL whether or not it has one;
-// nothing for another type, a missing value or one too long for a path.
-std::optional<std::wstring> registryText(HKEY key, const wchar_t* valueName) {
-  DWORD type = 0;
-  DWORD bytes = 0;
-  if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-      type != REG_SZ || bytes > (longestPathCharacters + 1) * sizeof(wchar_t))
-    return std::nullopt;
-  // One more, zeroed: the stored data need not end in a NUL.
-  std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-  DWORD read = bytes;
-  if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                       &read) != ERROR_SUCCESS ||
-      type != REG_SZ || read > bytes)
-    return std::nullopt;
-  return std::wstring(buffer.data());
-}
-
-std::optional<std::wstring> registryText(HKEY root, const std::wstring& keyPath, REGSAM view,
-                                         const wchar_t* valueName) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  std::optional<std::wstring> text = registryText(key, valueName);
-  RegCloseKey(key);
-  return text;
-}
 
 // The runtime's version folder as Edge Update records it, or "".
 std::wstring versionFolderFromRegistry(HKEY root, const wchar_t* clientId) {

@@ -4,3 +4,5 @@
 #include "shell/host.h"
 
 startOptions readStartOptions(int, const char* const*) { return startOptions(); }
+
+bool handedToRunningProgram(const startOptions&, const std::string&) { return false; }

@@ -1,22 +1,23 @@
-// One event handler registered on the web view, owned by the concern that
-// registered it: the handler, the view it is registered on and its token,
-// let go together and in the order the runtime needs.
+// One event handler registered on the web view (or one of its later
+// interfaces), owned by the concern that registered it: the handler, the
+// view it is registered on and its token, let go together and in the order
+// the runtime needs.
 #pragma once
 
 #include <optional>
+#include <type_traits>
 
 #include "shell/webview2/callbacks.h"
 #include "shell/webview2/com_ptr.h"
 #include "shell/webview2/webview2.h"
 
-template <class Handler>
+template <class Handler, class View = webview2::ICoreWebView2>
 class subscription {
  public:
+  using viewVtbl = std::remove_const_t<std::remove_pointer_t<decltype(View::lpVtbl)>>;
   using addSlot =
-      webview2::methodSlot<webview2::ICoreWebView2, Handler*, webview2::EventRegistrationToken*>
-          webview2::ICoreWebView2Vtbl::*;
-  using removeSlot = webview2::methodSlot<webview2::ICoreWebView2, webview2::EventRegistrationToken>
-      webview2::ICoreWebView2Vtbl::*;
+      webview2::methodSlot<View, Handler*, webview2::EventRegistrationToken*> viewVtbl::*;
+  using removeSlot = webview2::methodSlot<View, webview2::EventRegistrationToken> viewVtbl::*;
 
   subscription(addSlot add, removeSlot remove) : Add(add), Remove(remove) {}
   subscription(const subscription&) = delete;
@@ -24,12 +25,12 @@ class subscription {
   ~subscription() { end(); }
 
   // Registers the handler on the view; what was registered before ends first.
-  HRESULT start(webview2::ICoreWebView2* view, heldCallback<Handler> handler) {
+  HRESULT start(View* view, heldCallback<Handler> handler) {
     end();
     webview2::EventRegistrationToken token{};
     HRESULT result = (view->lpVtbl->*Add)(view, handler.get(), &token);
     if (FAILED(result)) return result;
-    View = comPtr<webview2::ICoreWebView2>::share(view);
+    On = comPtr<View>::share(view);
     Registered = std::move(handler);
     Token = token;
     return result;
@@ -40,15 +41,15 @@ class subscription {
   // do: the view is on its way out.
   void end() {
     Registered.reset();
-    if (View && Token) (View.get()->lpVtbl->*Remove)(View.get(), *Token);
+    if (On && Token) (On.get()->lpVtbl->*Remove)(On.get(), *Token);
     Token.reset();
-    View.reset();
+    On.reset();
   }
 
  private:
   addSlot Add;
   removeSlot Remove;
   heldCallback<Handler> Registered;
-  comPtr<webview2::ICoreWebView2> View;
+  comPtr<View> On;
   std::optional<webview2::EventRegistrationToken> Token;
 };

@@ -172,7 +172,7 @@ void openWindow(windowsHost& owner, const hostSettings& settings) {
                       settings.Height, nullptr, nullptr, module, nullptr);
   if (hook != nullptr) UnhookWindowsHookEx(hook);
   SetWindowLongPtrW(owner.Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&owner));
-  appendChangeServerItem(owner.Window);
+  if (settings.OffersChangeServer) appendChangeServerItem(owner.Window);
   ShowWindow(owner.Window, SW_SHOW);
   UpdateWindow(owner.Window);
   SetFocus(owner.Window);

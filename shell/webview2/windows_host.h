@@ -23,6 +23,7 @@
 #include "shell/webview2/rules.h"
 #include "shell/webview2/subscription.h"
 #include "shell/webview2/webview2.h"
+#include "shell/webview2/webview2_certificates.h"
 
 enum class browserStart { ready, unavailable, closed };
 
@@ -112,6 +113,13 @@ struct fullScreen {
   WINDOWPLACEMENT Placement{};
 };
 
+// Where the runtime reports refused certificates, on runtimes that do.
+struct certificateErrors {
+  subscription<certificateErrorHandler, webview2::ICoreWebView2_14> Subscription{
+      &webview2::ICoreWebView2_14Vtbl::add_ServerCertificateErrorDetected,
+      &webview2::ICoreWebView2_14Vtbl::remove_ServerCertificateErrorDetected};
+};
+
 struct windowsHost final : host {
   HWND Window = nullptr;
   DWORD UiThread = 0;
@@ -131,6 +139,7 @@ struct windowsHost final : host {
   processFailures Failures;
   closing Closing;
   fullScreen FullScreen;
+  certificateErrors Certificates;
 
   ~windowsHost() override;
 
@@ -200,6 +209,11 @@ struct windowsHost final : host {
   HRESULT subscribeToFullScreen();
   void fullScreenChanged();
   void leaveFullScreen();
+
+  // Refused certificates (certificate_errors.cpp).
+  void watchCertificateErrors();
+  void certificateErrorDetected(
+      webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs& args);
 };
 
 // Creates the host's window, centred on the screen at the settings' outer

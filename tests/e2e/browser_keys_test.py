@@ -184,6 +184,30 @@ class BrowserKeys(ProgramTestCase):
                 self.assertEqual(self.wait_count("keys-shown", number)["path"], path)
         self.close(run)
 
+    def test_a_page_that_takes_alt_arrows_and_the_ctrl_wheel_gets_them_alone(self):
+        run, shown = self.open_page("/e2e/keys/one?keep=alt%2BArrowLeft&wheel=keep")
+        base = shown["innerWidth"]
+        run.xdotool("mousemove", "--window", str(run.window), "300", "400", "click", "1")
+        self.assertEqual(self.wait_count("keys-shown", 2)["path"], "/e2e/keys/two")
+        self.press(run, "alt+Left")
+        self.assertTrue(self.server.wait_report(
+            "keys-key", where=lambda r: r["key"] == "alt+ArrowLeft")["kept"])
+        run.xdotool("mousemove", "--window", str(run.window), "900", "600")
+        run.xdotool("keydown", "ctrl")
+        try:
+            run.xdotool("click", "4")
+        finally:
+            run.xdotool("keyup", "ctrl")
+        self.assertTrue(self.server.wait_report("keys-wheel")["kept"])
+        # Nothing else came of them: the next zoom step starts from 100 %,
+        # and a reload shows the same page again.
+        self.press(run, "ctrl+plus")
+        self.assertZoomedTo(base, 1.1)
+        self.assertEqual(len(self.reports("keys-size")), 1)
+        self.press(run, "F5")
+        self.assertEqual(self.wait_count("keys-shown", 3)["path"], "/e2e/keys/two")
+        self.close(run)
+
     def assertZoomedTo(self, base, level):
         """Waits for the page's width in CSS pixels to show the zoom level: the
         whole page is zoomed, not its text only."""

@@ -17,7 +17,9 @@ import sys
 import tempfile
 
 from support import suite
-from support.linux_program import ProgramTestCase, shows_setup_page
+from support.linux_program import (ProgramTestCase, program_environment, run_to_end,
+                                   shows_setup_page)
+from support.session_bus import SessionBus
 from support.settings_text import settings_text
 from support.waiting import WAIT, wait_for
 
@@ -70,6 +72,50 @@ class ChangeServerAtStart(ProgramTestCase):
         run.key("Return")
         self.server.wait_request("/e2e/probe/moved")
         self.assertEqual(self.stored(), settings_text(self.server.same + "/e2e/probe/moved"))
+        self.close(run)
+
+
+class LaterStarts(ProgramTestCase):
+    """Runs on a session bus of the suite's own, as in a desktop session."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.bus = SessionBus()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.stop()
+        super().tearDownClass()
+
+    def environment(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.bus.address}
+
+    def later_start(self, *arguments):
+        env = program_environment(self.xvfb.display, self.appdata, self.scratch,
+                                  self.environment())
+        return run_to_end(self.options.corvane, env, arguments)
+
+    def corvane_windows(self, run):
+        return [int(window) for window in run.xdotool(
+            "search", "--onlyvisible", "--name", "^Corvane$", check=False).split()]
+
+    def test_a_later_start_hands_over_to_the_running_program(self):
+        self.store(self.server.same + "/e2e/probe/running")
+        run = self.start(environment=self.environment())
+        self.server.wait_report("probe")
+        self.assertFalse(shows_setup_page(self.xvfb.display))
+
+        # A plain start: it ends at once, and the one window stays the only one.
+        status, log = self.later_start()
+        self.assertEqual(status, 0, log)
+        self.assertEqual(self.corvane_windows(run), [run.window])
+        # The desktop entry's action: the running window shows the setup page.
+        status, log = self.later_start(*desktop_action_arguments("change-server"))
+        self.assertEqual(status, 0, log)
+        wait_for(lambda: shows_setup_page(self.xvfb.display), "the setup page")
+        self.assertEqual(self.corvane_windows(run), [run.window])
+        self.assertEqual(self.server.count_requests("/e2e/probe/running"), 1)
         self.close(run)
 
 

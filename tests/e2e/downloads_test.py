@@ -15,13 +15,14 @@ import shutil
 import sys
 import threading
 import time
+import urllib.parse
 
 from support import accessibility
 from support import suite
 from support.linux_program import Corvane, ProgramTestCase
-from support.probe_server import ProbeServer
+from support.host_proxy import HostProxyServer
 from support.waiting import WAIT, wait_for
-from support.x_client import save_screen, screen_area
+from support.x_client import request_close, save_screen, screen_area
 
 SCREENSHOT = "download-notice.png"
 
@@ -39,19 +40,32 @@ SLOW_BODY = patterned(256 * 1024)
 SLOW_FIRST_PART = 64 * 1024  # sent at once; the rest when the test lets it go
 LARGE_BODY = patterned(2 * 1024 * 1024)
 
+# A Windows program, served by a frame of another host as a document, an
+# invisible Hangul filler after the name's extension.
+DISGUISED_PROGRAM = b"MZ\x90\x00\x03\x00\x00\x00" + patterned(4096)
+DISGUISED_NAME = "Statement-2026-11.pdf\u3164"
+
 # The links of pages/downloads.html, by where their middle is on the screen
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
     ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing", "newtab",
      "opened"))}
 
+DOWNLOADS_QUESTION = "下载仍在进行 / Downloads are in progress"
+
 # What the notice says when it cannot open what was asked (download_notice.cpp).
 NO_FOLDER_PROGRAM = "没有可打开文件夹的程序。/ No program opens folders."
 NO_FILE_PROGRAM = "没有可打开此类文件的程序。/ No program opens this kind of file."
+NOT_OPENED_PROGRAM = ("这是程序或启动器，不从这里打开。/ This file is a program or a launcher: "
+                      "it is not opened from here.")
+
+# The link inside the frame of pages/downloadframe.html, on the screen.
+FRAME_LINK = (184, 91)
 
 
-class DownloadServer(ProbeServer):
-    """The probe server, with the files the page links to under /files/."""
+class DownloadServer(HostProxyServer):
+    """The probe server, with the files the page links to under /files/, on
+    any host asked for through it."""
 
     def __init__(self):
         super().__init__()
@@ -65,8 +79,12 @@ class DownloadServer(ProbeServer):
         self.slow_cut = threading.Event()
 
     def handle_get(self, request):
+        self.take_proxied_form(request)
         path = request.path.split("?")[0]
         files = {
+            "/files/disguised": (DISGUISED_PROGRAM, "application/pdf",
+                                 "attachment; filename*=UTF-8''" +
+                                 urllib.parse.quote(DISGUISED_NAME)),
             "/files/attachment": (SERVED_REPORT, "text/plain; charset=utf-8",
                                   'attachment; filename="report.txt"'),
             "/files/attachment/climbing": (SERVED_REPORT, "text/plain; charset=utf-8",
@@ -414,13 +432,38 @@ class Downloads(ProgramTestCase):
         self.assertPageHasKeyboard(run, "x")
         self.close(run)
 
-    def test_a_window_closed_during_a_download_leaves_nothing(self):
+    def question(self, run):
+        found = run.xdotool("search", "--all", "--onlyvisible", "--pid", str(run.process.pid),
+                            "--name", "^%s$" % DOWNLOADS_QUESTION, check=False).split()
+        return int(found[0]) if found else None
+
+    def answer_question(self, run, key):
+        dialog = wait_for(lambda: self.question(run), "the question about the downloads")
+        run.xdotool("windowfocus", "--sync", str(dialog))
+        run.xdotool("key", key)
+
+    def test_closing_during_a_download_asks_and_stay_lets_it_finish(self):
         run = self.open_page()
         self.click_link(run, "slow")
         self.wait_states(["running"], "the slow download")
-        self.assertEqual(len(user_files(self.downloads)), 1)
-        self.close(run)
-        self.assertEqual(user_files(self.downloads), [])
+        # Stay (Enter, the default answer): the run and the download go on.
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "Return")
+        wait_for(lambda: self.question(run) is None, "the question to go")
+        self.assertIsNone(run.process.poll(), run.log())
+        self.server.slow_release.set()
+        self.wait_states(["saved"], "the slow download done")
+        self.wait_files(self.downloads, ["big.bin"])
+        self.assertEqual(read(os.path.join(self.downloads, "big.bin")), SLOW_BODY)
+
+        # Leaving cancels the running download: the run ends, nothing of it stays.
+        self.server.slow_release = threading.Event()
+        self.click_link(run, "slow")
+        self.wait_states(["saved", "running"], "a second slow download")
+        request_close(self.xvfb.display, run.window)
+        self.answer_question(run, "alt+c")
+        self.assertEqual(run.process.wait(WAIT), 0, run.log())
+        self.assertEqual(user_files(self.downloads), ["big.bin"])
 
     def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
         opened = os.path.join(self.appdata, "opened")
@@ -527,6 +570,44 @@ class Downloads(ProgramTestCase):
                 self.assertIn(logged, run.log())
         # The clicks left the keyboard with the page.
         self.assertPageHasKeyboard(run, "ok")
+        self.close(run)
+
+    def start_with_frame(self, query="", bus=None):
+        """A run whose server page holds a frame of another host, asked to do
+        what query says (pages/downloadsender.html)."""
+        environment = dict(self.server.proxy_environment())
+        if bus is not None:
+            environment.update(bus.environment)
+        self.store(self.server.same + "/e2e/downloadframe" + query)
+        run = self.start(environment=environment)
+        self.server.wait_report("download-sender-ready")
+        return run
+
+    def shown_buttons(self, bus, run, name):
+        notice = self.notice_of(bus, run, name) or {"buttons": {}}
+        return sorted(label for label, button in notice["buttons"].items()
+                      if "showing" in button["states"])
+
+    def test_a_program_passing_for_a_document_is_saved_as_shown_and_not_opened(self):
+        opened = os.path.join(self.appdata, "opened")
+        # A program for each type it could pass for: none is started.
+        self.install_programs({kind: opened for kind in (
+            "application/pdf", "application/x-msdownload", "application/x-ms-dos-executable",
+            "application/octet-stream")})
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        run = self.start_with_frame(bus=bus)
+        self.click(run, *FRAME_LINK)
+        # The invisible filler is gone from the name on disk, which is the
+        # name the notice shows.
+        shown = "Statement-2026-11.pdf"
+        self.wait_files(self.downloads, [shown])
+        self.assertEqual(read(os.path.join(self.downloads, shown)), DISGUISED_PROGRAM)
+        self.wait_notice_says(bus, run, shown, NOT_OPENED_PROGRAM)
+        self.assertEqual(self.shown_buttons(bus, run, shown), ["关闭 / Close", "打开文件夹 / Open folder"])
+        self.assertIn("not offering to open the download %s: it is a program or a launcher" %
+                      os.path.join(self.downloads, shown), run.log())
+        self.assertFalse(os.path.exists(opened))
         self.close(run)
 
     def test_a_folder_that_takes_no_file_fails_in_the_notice_and_keeps_nothing(self):

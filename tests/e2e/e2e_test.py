@@ -227,6 +227,26 @@ class EndToEnd(ProgramTestCase):
         self.assertEqual(self.stored(), stored)
         self.close(run)
 
+    def test_the_drawing_path_follows_the_renderer_unless_the_variable_forces_it(self):
+        def drawing_lines(run):
+            return [line for line in run.log().splitlines() if " drawing: " in line]
+
+        # Xvfb's only OpenGL is Mesa's software rasteriser.
+        cases = ((None, r'drawing: software renderer "(llvmpipe|softpipe)[^"]*": '
+                        r'without GL compositing$'),
+                 ("on", r"drawing: CORVANE_COMPOSITING=on, renderer not asked: GL compositing "
+                        r"\(the engine's default\)$"),
+                 ("off", r"drawing: CORVANE_COMPOSITING=off, renderer not asked: "
+                         r"without GL compositing$"))
+        for value, expected in cases:
+            with self.subTest(CORVANE_COMPOSITING=value):
+                run = self.start(environment={"CORVANE_COMPOSITING": value})
+                wait_for(lambda: shows_setup_page(self.xvfb.display), "the setup page")
+                lines = drawing_lines(run)
+                self.assertEqual(len(lines), 1, run.log())
+                self.assertRegex(lines[0], expected)
+                self.close(run)
+
 
 def main():
     return suite.main(suite.program_parser(__doc__), "e2e", ("Xvfb", "xdotool", "xwininfo", "xprop"))

@@ -425,6 +425,25 @@ class ErrorPages(ProgramTestCase):
         self.assertEqual(self.server.count_requests(path), 1)
         self.close(run)
 
+    def test_a_page_behind_a_let_through_certificate_may_not_call(self):
+        # Whoever is on the way can present a certificate of their own; the
+        # user's Continue lets it through, not the page behind it.
+        front, _ = self.self_signed_front()
+        address = "https://127.0.0.1:%d/e2e/foreign" % front.port
+        self.store(address)
+        run = self.start()
+        self.wait_for_page(CERTIFICATE_PAGE, "the certificate page")
+        self.click(run, 2)
+        self.wait_for_page(CERTIFICATE_PAGE + ["red"], "the continue button")
+        self.click(run, 3)
+        report = self.server.wait_report("foreign")
+        self.assertEqual(report["href"], address)
+        self.assertEqual(report["outcomes"], [{"rejected": NOT_ALLOWED}] * 2, run.log())
+        self.assertIn("refused a page call from https://127.0.0.1:%d" % front.port, run.log())
+        self.assertEqual(self.stored(), settings_text(address))
+        self.assertEqual(self.server.count_requests("/e2e/probe/evil"), 0)
+        self.close(run)
+
     def test_a_page_the_server_answers_with_an_error_status_stays_its_own(self):
         address = self.server.same + "/gone/page"
         self.store(address)

@@ -226,6 +226,37 @@ class NewWindows(ProgramTestCase):
             self.assertEqual(self.server.count_requests(address), 0)
         self.close(run)  # with the popup still open
 
+    def test_a_middle_click_or_a_ctrl_click_opens_the_link_in_a_new_window(self):
+        self.store(self.server.same + "/e2e/plainlinks")
+        run = self.start()
+        self.server.wait_report("plain-links-ready")
+        # Another host's link: the default browser, as for a target=_blank link.
+        run.xdotool("mousemove", "--window", str(run.window), "640", "200")
+        run.xdotool("keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        away = self.server.foreign + "/e2e/popupaway?from=plain"
+        wait_for(lambda: self.browser_addresses() == [away], "the default browser")
+        # On the server's host: a window of ours, on its own; the page stays.
+        run.xdotool("mousemove", "--window", str(run.window), "640", "600", "click", "2")
+        near = self.server.wait_report("popup-near")
+        self.assertEqual(near["href"], self.server.same + "/e2e/popupnear?from=plain")
+        self.assertFalse(near["hasOpener"])
+        popup = self.wait_popups(run, 1)[0]
+        self.assertEqual(self.windows(run), sorted([run.window, popup]))
+        self.assertEqual(self.server.count_requests("/e2e/popupaway?from=plain"), 0)
+        self.assertEqual(self.server.count_requests("/e2e/popupnear?from=plain"), 1)
+        self.assertEqual(self.server.count_requests("/e2e/plainlinks"), 1)
+
+        # Ctrl+W closes the popup; in the main window it leaves the window open.
+        run.xdotool("windowfocus", "--sync", str(popup))
+        run.xdotool("key", "ctrl+w")
+        wait_for(lambda: self.popups(run) == [], "the popup to close")
+        run.key("ctrl+w")
+        run.xdotool("mousemove", "--window", str(run.window), "640", "600", "click", "2")
+        self.wait_popups(run, 1)
+        wait_for(lambda: self.server.count_requests("/e2e/popupnear?from=plain") == 2,
+                 "the link's page in a second popup")
+        self.close(run)
+
     def test_a_link_on_the_servers_host_stays_in_any_spelling_of_the_stored_host(self):
         # The stored address spells the browser's 127.0.0.1 otherwise; the
         # page, at http://127.0.0.1:PORT, links to its own host.

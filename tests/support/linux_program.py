@@ -25,6 +25,43 @@ NOT_ALLOWED = "not allowed from this page"
 DROPPED = "dropped a web message that did not come from the top-level document"
 
 
+def program_environment(display, appdata, scratch, environment=None):
+    """The environment a run of the program gets: its display, data folder
+    and home, no session bus, and what a suite adds (None: the variable is
+    left out)."""
+    # Every run keeps WebKit's web process sandbox: its override is dropped.
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                          "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")}
+    home = os.path.join(scratch, "home")
+    env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
+               NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"))
+    for key, value in (environment or {}).items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    return env
+
+
+def run_to_end(program, env, arguments=()):
+    """A start of the program expected to end by itself: its exit status
+    and log. One still running after the deadline is killed (its whole
+    group) and reported."""
+    process = subprocess.Popen([program] + list(arguments), env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               start_new_session=True, preexec_fn=die_with_parent)
+    try:
+        output, _ = process.communicate(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        output, _ = process.communicate()
+        raise AssertionError("the start did not end:\n" + output.decode("utf-8", "replace"))
+    return process.returncode, output.decode("utf-8", "replace")
+
+
 class Corvane:
     """One run of the program with its own data folder."""
 
@@ -32,21 +69,7 @@ class Corvane:
         self.display = display
         self.appdata = appdata
         self.log_path = os.path.join(appdata, "stderr.log")
-        # Every run keeps WebKit's web process sandbox: its override is dropped.
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
-                              "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")}
-        home = os.path.join(scratch, "home")
-        env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
-                   NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"))
-        # What a suite adds (None: the variable is left out).
-        for key, value in (environment or {}).items():
-            if value is None:
-                env.pop(key, None)
-            else:
-                env[key] = value
+        env = program_environment(display, appdata, scratch, environment)
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([program] + list(arguments), env=env, stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, start_new_session=True,

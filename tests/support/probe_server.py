@@ -96,8 +96,12 @@ class ProbeServer:
         elif hold:
             self.wait_report(hold, timeout=WAIT, required=False)
         with open(page, encoding="utf-8") as file:
-            body = file.read().replace("{{SAME}}", self.same).replace("{{FOREIGN}}", self.foreign)
+            body = self.fill(file.read(), request)
         self.send_page(request, 200, body.encode("utf-8"))
+
+    def fill(self, body, request):
+        """A page's text with the server's addresses filled in."""
+        return body.replace("{{SAME}}", self.same).replace("{{FOREIGN}}", self.foreign)
 
     @staticmethod
     def send_page(request, status, data, headers=()):

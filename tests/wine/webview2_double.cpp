@@ -33,6 +33,8 @@
 //                                             number, and the key a page shown as
 //                                             text sets for itself, if it sets one
 //                            permission KIND  a permission request
+//                            certerror URL    the runtime could not verify the
+//                                             certificate of the server at URL
 //                            swallow          a nested loop that takes every waiting
 //                                             message, as the system's modal loops do
 //                            sizemove         the same between WM_ENTERSIZEMOVE and
@@ -68,6 +70,8 @@
 //                          before it has run.
 //   CORVANE_DOUBLE_FAIL    start | environment | controller | settings |
 //                          contextmenus | devtools: that step fails;
+//                          certificates: an older runtime, without
+//                          ICoreWebView2_14 and its certificate reports;
 //                          script: registering the script that sets QVDesktop fails
 //   CORVANE_DOUBLE_HOLD    controller: the controller is never created
 //   CORVANE_DOUBLE_RELEASE with the hold: the controller is created once
@@ -93,6 +97,7 @@
 #include <vector>
 
 #include "shell/webview2/webview2.h"
+#include "shell/webview2/webview2_certificates.h"
 #include "tests/wine/json_text.h"
 
 using namespace webview2;
@@ -371,8 +376,8 @@ const void* const* deadVtblOf(std::index_sequence<Slots...>) {
   return slots;
 }
 
-// The largest interface here has 61 slots.
-const void* const* deadVtbl = deadVtblOf(std::make_index_sequence<64>{});
+// The largest interface here, ICoreWebView2_14, has 109 slots.
+const void* const* deadVtbl = deadVtblOf(std::make_index_sequence<112>{});
 
 template <class Interface>
 HRESULT STDMETHODCALLTYPE queryObject(Interface* self, REFIID iid, void** out) {
@@ -465,6 +470,7 @@ ICoreWebView2PermissionRequestedEventHandler* permissionHandler = nullptr;
 ICoreWebView2ProcessFailedEventHandler* processFailedHandler = nullptr;
 ICoreWebView2WindowCloseRequestedEventHandler* windowCloseHandler = nullptr;
 ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullScreenHandler = nullptr;
+ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificateHandler = nullptr;
 ICoreWebView2* theWebView = nullptr;
 ICoreWebView2Environment* theEnvironment = nullptr;
 ICoreWebView2Controller* theController = nullptr;
@@ -541,6 +547,7 @@ void dropEventHandlers() {
   drop(processFailedHandler);
   drop(windowCloseHandler);
   drop(fullScreenHandler);
+  drop(certificateHandler);
 }
 
 LPWSTR taskString(const std::string& text) {
@@ -637,6 +644,42 @@ void deliverMessage(const std::string& text, bool isString) {
   deliver(webMessageHandler, "WebMessageReceived", theWebView,
           static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
   releaseArgs(args);
+}
+
+struct certificateArgs : object<ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+  std::string Uri;
+};
+
+HRESULT STDMETHODCALLTYPE certificateUri(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self,
+                                         LPWSTR* out) {
+  recordCall({"args.get_RequestUri"});
+  *out = taskString(static_cast<certificateArgs*>(self)->Uri);
+  return S_OK;
+}
+
+constexpr char certificateArgsName[] = "ServerCertificateErrorDetectedEventArgs";
+const ICoreWebView2ServerCertificateErrorDetectedEventArgsVtbl* certificateArgsVtbl =
+    completed<certificateArgsName>([] {
+      ICoreWebView2ServerCertificateErrorDetectedEventArgsVtbl vtbl{};
+      vtbl.QueryInterface = queryObject;
+      vtbl.AddRef = addObjectReference;
+      vtbl.Release = releaseObject;
+      vtbl.get_RequestUri = certificateUri;
+      return vtbl;
+    }());
+
+// The action is left as it is: the runtime's own warning page.
+void reportCertificateError(const std::string& uri) {
+  record({"certificateError", uri});
+  if (certificateHandler == nullptr) return;
+  auto* args = new certificateArgs();
+  args->lpVtbl = certificateArgsVtbl;
+  args->Name = certificateArgsName;
+  args->Uri = uri;
+  track(args);
+  deliver(certificateHandler, "ServerCertificateErrorDetected", theWebView,
+          static_cast<ICoreWebView2ServerCertificateErrorDetectedEventArgs*>(args));
+  args->lpVtbl->Release(args);
 }
 
 void requestPermission(const std::string& kind) {
@@ -884,6 +927,8 @@ void runScriptLine(const std::string& line) {
     senderOverride = rest;
   } else if (verb == "pagecall") {
     deliverMessage(pageCallMessage(rest), true);
+  } else if (verb == "certerror") {
+    reportCertificateError(rest);
   } else if (verb == "permission") {
     requestPermission(rest);
   } else if (verb == "swallow") {
@@ -1079,12 +1124,12 @@ HRESULT STDMETHODCALLTYPE addProcessFailed(ICoreWebView2* self,
                                            ICoreWebView2ProcessFailedEventHandler* handler,
                                            EventRegistrationToken* token) {
   return addHandler(self, "add_ProcessFailed", "ProcessFailed", processFailedHandler, handler,
-                    token, 3003);
+                    token, 6006);
 }
 
 HRESULT STDMETHODCALLTYPE removeProcessFailed(ICoreWebView2* self, EventRegistrationToken token) {
   return removeHandler(self, "remove_ProcessFailed", "ProcessFailed", processFailedHandler, token,
-                       3003);
+                       6006);
 }
 
 HRESULT STDMETHODCALLTYPE
@@ -1209,10 +1254,37 @@ HRESULT STDMETHODCALLTYPE removeWebMessageReceived(ICoreWebView2* self,
                        token, 1001);
 }
 
+HRESULT STDMETHODCALLTYPE addCertificateErrors(
+    ICoreWebView2_14* self, ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+    EventRegistrationToken* token) {
+  return addHandler(self, "add_ServerCertificateErrorDetected", "ServerCertificateErrorDetected",
+                    certificateHandler, handler, token, 3003);
+}
+
+HRESULT STDMETHODCALLTYPE removeCertificateErrors(ICoreWebView2_14* self,
+                                                  EventRegistrationToken token) {
+  return removeHandler(self, "remove_ServerCertificateErrorDetected",
+                       "ServerCertificateErrorDetected", certificateHandler, token, 3003);
+}
+
+// The web view is an ICoreWebView2_14 too, unless it plays an older runtime.
+HRESULT STDMETHODCALLTYPE queryWebView(ICoreWebView2* self, REFIID iid, void** out) {
+  if (out != nullptr && IsEqualGUID(iid, ICoreWebView2_14::Iid) && !failing("certificates")) {
+    recordCall({"QueryInterface", "WebView_14"});
+    ++static_cast<object<ICoreWebView2>*>(self)->References;
+    *out = self;
+    return S_OK;
+  }
+  return queryObject(self, iid, out);
+}
+
 constexpr char webViewName[] = "WebView";
-const ICoreWebView2Vtbl* webViewVtbl = completed<webViewName>([] {
-  ICoreWebView2Vtbl vtbl{};
-  vtbl.QueryInterface = queryObject;
+const ICoreWebView2_14Vtbl* webViewVtbl = completed<webViewName>([] {
+  ICoreWebView2_14Vtbl whole{};
+  whole.add_ServerCertificateErrorDetected = addCertificateErrors;
+  whole.remove_ServerCertificateErrorDetected = removeCertificateErrors;
+  ICoreWebView2Vtbl& vtbl = whole.Base;
+  vtbl.QueryInterface = queryWebView;
   vtbl.AddRef = addObjectReference;
   vtbl.Release = releaseObject;
   vtbl.get_Settings = getSettings;
@@ -1233,7 +1305,7 @@ const ICoreWebView2Vtbl* webViewVtbl = completed<webViewName>([] {
   vtbl.remove_ContainsFullScreenElementChanged = removeFullScreenChanged;
   vtbl.get_ContainsFullScreenElement = getFullScreenElement;
   vtbl.Reload = reload;
-  return vtbl;
+  return whole;
 }());
 
 // Controller.
@@ -1337,7 +1409,7 @@ void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandle
     deliver(handler, "CreateControllerCompleted", failure,
             static_cast<ICoreWebView2Controller*>(nullptr));
   } else {
-    theWebView = make<ICoreWebView2>(webViewVtbl, webViewName);
+    theWebView = make<ICoreWebView2>(&webViewVtbl->Base, webViewName);
     auto* controller = make<ICoreWebView2Controller>(controllerVtbl, controllerName);
     record({"controllerCompleted", "success"});
     theController = controller;

@@ -27,6 +27,8 @@ from support.png import read_png_rgba
 from support.settings_text import settings_text
 from support.suite import Case
 from support.wine_host import HostCase
+from support.wine_policy import (MACHINE_POLICY, MACHINE_SETTINGS, USER_POLICY, reg_number,
+                                 reg_text, registry_values)
 from support.wine_session import windows_path
 
 WS_OVERLAPPEDWINDOW = 0x00CF0000
@@ -310,6 +312,35 @@ class HostUnderWineTest(HostCase):
         self.assertEqual(run.settings_file(), settings_text(stored))
         self.assertEqual(sum(m.startswith("refused a page call from ")
                              for m in run.log_messages()), len(numbers), run.log_messages())
+
+    def test_a_host_whose_certificate_the_runtime_refused_may_not_call(self):
+        stored = "https://corvane.example/app"
+        call = json.dumps({"id": 1, "method": "qvSaveServer", "params": ["http://evil.example/"]},
+                          separators=(",", ":"))
+        # Whatever the user did on the runtime's warning page, the page
+        # behind it may have been written by whoever presented that
+        # certificate; another host keeps its calls.
+        script = ["certerror https://CORVANE.example:8443/app", "source " + stored,
+                  "message " + call, "close"]
+        run = self.start(script=script, stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(self.bridge_replies(run),
+                         ['window._rpc[1].reject("not allowed from this page"); '
+                          'window._rpc[1] = undefined'])
+        self.assertEqual(run.settings_file(), settings_text(stored))
+        self.assertIn("the runtime refused the certificate of corvane.example", run.log_messages())
+        self.assertIn("refused a page call from https://corvane.example", run.log_messages())
+        self.assertEqual(run.calls("remove_ServerCertificateErrorDetected"),
+                         [["remove_ServerCertificateErrorDetected", "3003"]])
+
+        # An older runtime has no such report; the log says so and calls
+        # are decided as before.
+        run = self.start(script=["message " + call, "close"], stored=settings_text(stored),
+                         fail="certificates")
+        self.assertEqual(run.exit_code, 0)
+        self.assertIn("this WebView2 Runtime does not report refused certificates",
+                      run.log_messages())
+        self.assertEqual(run.settings_file(), settings_text("http://evil.example"))
 
     def test_change_server_brings_back_the_setup_page(self):
         stored = "https://corvane.example"
@@ -913,6 +944,88 @@ class HostUnderWineTest(HostCase):
                     # Below the system's commands, with the bits Windows uses clear.
                     self.assertLess(CHANGE_SERVER_COMMAND, 0xF000)
                     self.assertEqual(CHANGE_SERVER_COMMAND & 0xF, 0)
+
+    # ------------------------------------------------------------ administrator's settings
+
+    def start_with_admin_settings(self, values, steps, **options):
+        with registry_values(self.session, values):
+            return self.start(steps, **options)
+
+    def test_the_administrators_server_and_which_address_wins(self):
+        mine = "https://mine.example/app"
+        cases = [
+            # (name, registry values, stored address, the first page)
+            ("the machine policy for a user with nothing stored",
+             {(MACHINE_POLICY, "Server"): reg_text("policy.example/app/")}, None,
+             "https://policy.example/app"),
+            ("the user's stored address over a policy without the lock",
+             {(MACHINE_POLICY, "Server"): reg_text("policy.example"),
+              (MACHINE_POLICY, "LockServer"): reg_number(0)}, mine, mine),
+            ("the user's policy alone",
+             {(USER_POLICY, "Server"): reg_text("http://user-policy.example:8080")}, None,
+             "http://user-policy.example:8080"),
+            ("the machine's value over the user's, value by value: its server, the user's lock",
+             {(MACHINE_POLICY, "Server"): reg_text("machine.example"),
+              (USER_POLICY, "Server"): reg_text("user.example"),
+              (USER_POLICY, "LockServer"): reg_number(1)}, mine, "https://machine.example"),
+            ("the machine default for a user with nothing stored",
+             {(MACHINE_SETTINGS, "DefaultServer"): reg_text("https://erp.example:8443/app")}, None,
+             "https://erp.example:8443/app"),
+            ("a policy without the lock over the machine default",
+             {(MACHINE_SETTINGS, "DefaultServer"): reg_text("https://erp.example"),
+              (USER_POLICY, "Server"): reg_text("policy.example")}, None,
+             "https://policy.example"),
+        ]
+        for name, values, stored, first in cases:
+            with self.subTest(name):
+                run = self.start_with_admin_settings(
+                    values, ["ready", "window", "close"],
+                    stored=None if stored is None else settings_text(stored))
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(self.first_page(run)[:2], ["Navigate", first])
+                self.assertEqual(run.settings_file(),
+                                 None if stored is None else settings_text(stored))
+                self.assertEqual(run.stderr, "")
+
+    def test_a_locked_server_is_used_and_cannot_be_changed(self):
+        policy = "https://policy.example"
+        save = '{"id":1,"method":"qvSaveServer","params":["https://mine.example/other"]}'
+        change = '{"id":2,"method":"qvChangeServer","params":[]}'
+        values = {(MACHINE_POLICY, "Server"): reg_text(policy),
+                  (MACHINE_POLICY, "LockServer"): reg_number(1)}
+        stored = settings_text("https://mine.example")
+        run = self.start_with_admin_settings(
+            values, (), script=["+systemmenu", "message " + save, "message " + change, "close"],
+            stored=stored)
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual([r[1] for r in run.calls("Navigate")], [policy])
+        self.assertEqual(run.calls("NavigateToString"), [], "the setup page is never shown")
+        self.assertIn(["deliver", save, policy], run.records)
+        self.assertEqual(self.bridge_replies(run),
+                         ["window._rpc[1].resolve(false); window._rpc[1] = undefined",
+                          "window._rpc[2].resolve(null); window._rpc[2] = undefined"])
+        self.assertEqual(run.settings_file(), stored)
+        window, plain = self.system_menus(run)
+        self.assertEqual(window, plain, "no Change server item")
+        self.assertEqual(run.log_messages(), [
+            "the administrator set the server: qvSaveServer stores nothing",
+            "the administrator set the server: the setup page is not shown"])
+
+    def test_a_rejected_policy_address_is_ignored_and_logged(self):
+        mine = "https://mine.example"
+        values = {(MACHINE_POLICY, "Server"): reg_text("http://bad host"),
+                  (MACHINE_POLICY, "LockServer"): reg_number(1)}
+        run = self.start_with_admin_settings(
+            values, ["ready", "window", "close"], script=["+systemmenu"],
+            stored=settings_text(mine))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(self.first_page(run)[:2], ["Navigate", mine])
+        window, plain = self.system_menus(run)
+        self.assertEqual(window[len(plain):], [(0, *CHANGE_SERVER_ITEM[0]),
+                                               (CHANGE_SERVER_COMMAND, *CHANGE_SERVER_ITEM[1])])
+        self.assertEqual(run.log_messages(), [
+            "the administrator's server address is not valid and is ignored: "
+            '"http://bad host"'])
 
     def test_change_server_chosen_while_the_browser_is_prepared_shows_once_it_is_ready(self):
         stored = "https://corvane.example"

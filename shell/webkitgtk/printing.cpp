@@ -1,0 +1,258 @@
+// Printing: the print dialog, for Ctrl+P and for a page's window.print(),
+// and when a page's own ask may bring it up.
+//
+// The dialog is our own and not modal, unlike the engine's: GTK drops a
+// window manager's close of every other window while a modal dialog holds
+// the input, so a page that asks again and again would hold the window. A
+// window shows one print dialog at a time; the dialog goes with its window.
+//
+// The engine's print signal does not say which frame asked. So every frame
+// reports each ask just before it reaches the engine: window.print() first
+// wakes a script of ours in a script world of its own, which tells the host
+// the frame's real origin and whether the user clicked in that frame just
+// before. The page's own script can wake that script but cannot reach it nor
+// change what it says, and an ask that comes without its report shows
+// nothing.
+#include <gtk/gtkunixprint.h>
+
+#include <functional>
+#include <string>
+
+#include "base/log.h"
+#include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/print_rules.h"
+
+namespace {
+
+constexpr const char* dialogKey = "corvane-print-dialog";
+constexpr const char* historyKey = "corvane-print-history";
+constexpr const char* scriptsKey = "corvane-print-scripts";
+constexpr const char* reportWorld = "corvane-print";
+constexpr const char* reportHandler = "corvanePrintAsk";
+
+// In the page's world: window.print() wakes the reporting script first.
+// A frame's first, blank document gets no user script, so the print of a
+// blank frame a page reaches through contentWindow is wrapped too, and asks
+// in the name of the page that reached it, whose origin the blank document
+// shares. A print reached any other way comes without a report.
+constexpr const char* askScript = R"js((function () {
+  var self = window, apply = Reflect.apply, Ev = Event;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var wrappers = new WeakSet(), isWrapper = WeakSet.prototype.has, addWrapper = WeakSet.prototype.add;
+  function wrap(target) {
+    var print = target.print;
+    if (typeof print !== 'function' || apply(isWrapper, wrappers, [print])) return;
+    var wrapper = function () {
+      apply(dispatch, self, [new Ev('corvane-print-ask')]);
+      return apply(print, target, arguments);
+    };
+    apply(addWrapper, wrappers, [wrapper]);
+    target.print = wrapper;
+  }
+  wrap(self);
+  var frameWindow = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'contentWindow');
+  Object.defineProperty(HTMLIFrameElement.prototype, 'contentWindow', {
+    configurable: true, enumerable: frameWindow.enumerable,
+    get: function () {
+      var child = apply(frameWindow.get, this, []);
+      try { if (child) wrap(child); } catch (e) {}  // another origin's: not ours to wrap
+      return child;
+    }
+  });
+})();)js";
+
+// In our script world: the user's last click or key in this frame, and the
+// report of each ask.
+constexpr const char* reportScript = R"js((function () {
+  var last = -Infinity;
+  function note(event) { if (event.isTrusted) last = performance.now(); }
+  ['pointerdown', 'mousedown', 'click', 'keydown'].forEach(function (type) {
+    addEventListener(type, note, true);
+  });
+  addEventListener('corvane-print-ask', function () {
+    var clicked = performance.now() - last < CLICK_LIFE;
+    window.webkit.messageHandlers.corvanePrintAsk.postMessage(
+        (window === window.top ? '1 ' : '0 ') + (clicked ? '1 ' : '0 ') + window.origin);
+  }, true);
+})();)js";
+
+double nowSeconds() { return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC; }
+
+// The last report, until the engine's print signal that follows it. The
+// report and the ask leave the web process one after the other, in order.
+struct pendingReport {
+  printAsker Asker;
+  double At = 0;
+};
+
+pendingReport& lastReport() {
+  static pendingReport report;
+  return report;
+}
+
+// A report older than this belongs to no ask (the ask of a page still
+// loading waits for its load, and then comes without one).
+constexpr double reportLifeSeconds = 2;
+
+printAsker takeReport() {
+  pendingReport& report = lastReport();
+  printAsker asker = nowSeconds() - report.At <= reportLifeSeconds ? report.Asker : printAsker{};
+  report = pendingReport{};
+  return asker;
+}
+
+void onReport(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (value == nullptr || !jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  lastReport() = pendingReport{readPrintAskerReport(text != nullptr ? text : ""), nowSeconds()};
+  g_free(text);
+}
+
+struct openDialog {
+  WebKitPrintOperation* Operation = nullptr;
+  std::function<void(bool)> Answered;
+};
+
+void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
+  logLine(std::string("cannot print: ") + (error != nullptr ? error->message : "unknown error"));
+}
+
+void onDialogAnswered(GtkDialog* dialog, int response, gpointer data) {
+  auto* open = static_cast<openDialog*>(data);
+  bool printed = response == GTK_RESPONSE_OK;
+  if (printed) {
+    auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
+    GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(chooser);
+    if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(chooser)) {
+      gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+    }
+    webkit_print_operation_set_print_settings(open->Operation, settings);
+    webkit_print_operation_set_page_setup(open->Operation,
+                                          gtk_print_unix_dialog_get_page_setup(chooser));
+    g_object_unref(settings);
+    webkit_print_operation_print(open->Operation);
+  }
+  if (open->Answered) open->Answered(printed);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void onDialogGone(GtkWidget* dialog, gpointer data) {
+  auto* open = static_cast<openDialog*>(data);
+  if (GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog))) {
+    if (g_object_get_data(G_OBJECT(parent), dialogKey) == dialog) {
+      g_object_set_data(G_OBJECT(parent), dialogKey, nullptr);
+    }
+  }
+  g_object_unref(open->Operation);
+  delete open;
+}
+
+bool printDialogUp(const browserWindow& window) {
+  return g_object_get_data(G_OBJECT(window.Window), dialogKey) != nullptr;
+}
+
+scriptPrintHistory& historyOf(browserWindow& window) {
+  auto* history =
+      static_cast<scriptPrintHistory*>(g_object_get_data(G_OBJECT(window.Window), historyKey));
+  if (history == nullptr) {
+    history = new scriptPrintHistory;
+    g_object_set_data_full(G_OBJECT(window.Window), historyKey, history,
+                           [](gpointer data) { delete static_cast<scriptPrintHistory*>(data); });
+  }
+  return *history;
+}
+
+// One line for a run of the same refusal, not one for each ask of a page
+// that asks every few milliseconds.
+void logRefusal(const std::string& line) {
+  static std::string last;
+  if (line != last) logLine(line);
+  last = line;
+}
+
+gboolean onPageAsksToPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
+  printAsker asker = takeReport();
+  browserWindow* window = browserWindowOfView(view);
+  if (window == nullptr) return TRUE;
+  const char* page = webkit_web_view_get_uri(view);
+  scriptPrintAnswer answer = answerScriptPrint(
+      asker, page != nullptr ? page : "", historyOf(*window), printDialogUp(*window), nowSeconds());
+  if (answer != scriptPrintAnswer::show) {
+    logRefusal(scriptPrintRefusalLine(answer, asker));
+    return TRUE;
+  }
+  logRefusal("");
+  GtkWindow* gtkWindow = window->Window;
+  showPrintDialog(*window, [gtkWindow](bool printed) {
+    if (browserWindow* still = browserWindowOf(GTK_WIDGET(gtkWindow))) {
+      noteScriptPrintAnswered(historyOf(*still), printed, nowSeconds());
+    }
+  });
+  return TRUE;
+}
+
+void addScript(WebKitUserContentManager* scripts, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts, script);
+  webkit_user_script_unref(script);
+}
+
+std::string withClickLife(std::string source) {
+  const std::string name = "CLICK_LIFE";
+  source.replace(source.find(name), name.size(),
+                 std::to_string(static_cast<int>(printClickLifeMs)));
+  return source;
+}
+
+}  // namespace
+
+void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered) {
+  if (auto* up = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(window.Window), dialogKey))) {
+    gtk_window_present(up);
+    return;
+  }
+  auto* open = new openDialog;
+  open->Operation = webkit_print_operation_new(window.View);
+  open->Answered = std::move(answered);
+  g_signal_connect(open->Operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window.Window);
+  auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
+  gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
+  gtk_print_unix_dialog_set_manual_capabilities(
+      chooser,
+      static_cast<GtkPrintCapabilities>(
+          GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
+          GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE |
+          GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_SCALE));
+  gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  g_object_set_data(G_OBJECT(window.Window), dialogKey, dialog);
+  g_signal_connect(dialog, "response", G_CALLBACK(&onDialogAnswered), open);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(&onDialogGone), open);
+  gtk_widget_show(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void attachPrinting(browserWindow& window) {
+  WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(window.View);
+  // Popups may share the main window's manager: the scripts once for all.
+  if (scripts != nullptr && g_object_get_data(G_OBJECT(scripts), scriptsKey) == nullptr) {
+    g_object_set_data(G_OBJECT(scripts), scriptsKey, GINT_TO_POINTER(1));
+    addScript(scripts, askScript, nullptr);
+    addScript(scripts, withClickLife(reportScript), reportWorld);
+    std::string signal = std::string("script-message-received::") + reportHandler;
+    g_signal_connect(scripts, signal.c_str(), G_CALLBACK(&onReport), nullptr);
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(
+            scripts, reportHandler, reportWorld)) {
+      logLine("cannot register the message handler of print asks");
+    }
+  }
+  g_signal_connect(window.View, "print", G_CALLBACK(&onPageAsksToPrint), nullptr);
+}
