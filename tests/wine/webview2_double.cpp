@@ -59,6 +59,7 @@
 //                            shown            the steps after it wait until the next
 //                                             document starts (Navigate, NavigateToString,
 //                                             Reload)
+//                            hang             the page's scripts never finish from now on
 //                            windowclose      the page calls window.close()
 //                            fullscreen on|off  an element enters or leaves full screen
 //                            minimise, restore  the window, as by the user
@@ -69,6 +70,8 @@
 //                          one before it; each step is posted once the one
 //                          before it has run.
 //   CORVANE_DOUBLE_FAIL    start | environment | controller | settings |
+//                          restart (the environment of a browser made after
+//                          an exit) |
 //                          contextmenus | devtools: that step fails;
 //                          certificates: an older runtime, without
 //                          ICoreWebView2_14 and its certificate reports;
@@ -482,6 +485,10 @@ bool fullScreenElement = false;
 // the leave question.
 bool unsavedWork = false;
 std::string leaveAnswer;
+// From "hang": the page's scripts never finish; their handlers wait here.
+bool pageHung = false;
+std::vector<ICoreWebView2ExecuteScriptCompletedHandler*>& hungScripts =
+    *new std::vector<ICoreWebView2ExecuteScriptCompletedHandler*>();
 ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* heldControllerHandler = nullptr;
 
 // Document-creation scripts registered, and those whose registration has
@@ -548,6 +555,8 @@ void dropEventHandlers() {
   drop(windowCloseHandler);
   drop(fullScreenHandler);
   drop(certificateHandler);
+  for (auto* handler : hungScripts) dropHandler(handler);
+  hungScripts.clear();
 }
 
 LPWSTR taskString(const std::string& text) {
@@ -956,6 +965,9 @@ void runScriptLine(const std::string& line) {
     record({"beforeunload", rest});
     unsavedWork = true;
     leaveAnswer = rest;
+  } else if (verb == "hang") {
+    record({"hang"});
+    pageHung = true;
   } else if (verb == "windowclose") {
     record({"windowclose"});
     raisePageEvent(windowCloseHandler, "WindowCloseRequested");
@@ -1221,6 +1233,12 @@ HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2* self, LPCWSTR script,
     return result;
   if (handler == nullptr) return S_OK;
   keepHandler(handler, "ExecuteScriptCompleted");
+  // A hung page runs nothing; the runtime lets go of the handler only when
+  // the controller closes.
+  if (pageHung) {
+    hungScripts.push_back(handler);
+    return S_OK;
+  }
   std::string result = scriptResult(utf8(script));
   // The answer the user gives, as it stands when the page is asked.
   std::string answer = result == "true" ? leaveAnswer : std::string();
@@ -1512,6 +1530,7 @@ void startNewBrowser() {
   documentText.clear();
   documentCalls = 0;
   fullScreenElement = false;
+  pageHung = false;
   unsavedWork = false;
   leaveAnswer.clear();
 }
@@ -1526,7 +1545,8 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
   keepHandler(handler, "CreateEnvironmentCompleted");
   beforeCompletion("environment", hostWindowOfThisThread());
   later([handler] {
-    if (failing("environment")) {
+    // "restart": only a browser made after the first one's exit fails.
+    if (failing("environment") || (failing("restart") && currentBrowser > 1)) {
       record({"environmentCompleted", "failure"});
       deliver(handler, "CreateEnvironmentCompleted", environmentFailure,
               static_cast<ICoreWebView2Environment*>(nullptr));

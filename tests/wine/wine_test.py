@@ -777,6 +777,20 @@ class HostUnderWineTest(HostCase):
                          "no fourth browser")
         self.assertEqual(len(self.pages(run)), 3)
 
+    def test_a_browser_that_cannot_be_made_again_is_said_in_the_message_box(self):
+        run = self.start(["ready", "window", "messagebox", "ok", "close"],
+                         script=["processfailed browser"], fail="restart",
+                         stored=settings_text("https://corvane.example/app"))
+        self.assertEqual(run.exit_code, 0)
+        failed = "Creating environment failed with 80004005"
+        self.assertEqual(run.log_messages(), ["The browser process exited",
+                                              "Starting the browser again", failed])
+        box = run.step("messagebox")
+        self.assertTrue(box["found"], run.steps)
+        self.assertTrue(box["ownedByHostWindow"])
+        self.assertTrue(box["text"].endswith("\n\n" + failed), box["text"])
+        self.assertEqual(len(run.calls("CreateCoreWebView2EnvironmentWithOptions")), 2)
+
     def test_the_pages_process_exit_reloads_once_then_asks(self):
         stored = "https://corvane.example/app"
         # The second exit comes within the minute: Close ends the run.
@@ -854,6 +868,15 @@ class HostUnderWineTest(HostCase):
                 self.assertEqual(run.calls("scriptResult"), [["scriptResult", "false"]])
                 self.assertEqual(run.calls("leaveQuestion"), [])
                 self.assertLess(run.index(asked[0]), run.index(["Close"]))
+
+    def test_a_page_that_does_not_answer_is_closed_after_its_time(self):
+        run = self.start(script=["beforeunload stay", "hang", "close"],
+                         stored=settings_text("https://corvane.example"))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(len([r for r in run.calls("ExecuteScript") if r[2] == "handler"]), 1)
+        self.assertEqual(run.calls("scriptResult"), [])
+        self.assertEqual(run.calls("leaveQuestion"), [])
+        self.assertEqual(run.calls("Close"), [["Close"]])
 
     def test_window_close_from_the_page_asks_as_a_close_does(self):
         run = self.start(script=["beforeunload leave", "windowclose"],
