@@ -20,13 +20,17 @@ report, it measures:
              start to its first navigation, less a do-nothing program's start
   size       the stripped Linux program, Corvane.exe and the .deb, in bytes
   scaling    normalize_bench and json_bench: 1 MB against 10 MB
+  drawing    pages that keep drawing (a spinner, a canvas, a scrolled list):
+             whole-tree CPU and the page's frames per second, shown and
+             minimised, Corvane and the bare window against Chromium
+             (bench/drawing.py)
 
 and prints the figures, or writes them into bench/README.md between the
 figure markers (--readme). Needs only the Python standard library.
 
     run_bench.py --build build/linux [--windows-build build/windows]
                  [--runs 10] [--only start,bridge,...] [--readme bench/README.md]
-                 [--json results.json]
+                 [--drawing-runs 3] [--drawing-seconds 10] [--json results.json]
 """
 
 import argparse
@@ -48,6 +52,7 @@ import threading
 import time
 import urllib.parse
 
+import drawing
 import relay
 from support.display import Xvfb
 from support.session_bus import SessionBus
@@ -69,7 +74,7 @@ BARE = "bare"
 # by WebKit's own override, to tell what the sandbox costs. Only here.
 UNSANDBOXED = "unsandboxed"
 STARTED = PROGRAMS + (BARE, UNSANDBOXED)
-SECTIONS = ("start", "bridge", "wine", "size", "scaling")
+SECTIONS = ("start", "bridge", "wine", "size", "scaling", "drawing")
 
 CHROMIUM_FLAGS = ["--no-sandbox", "--disable-background-networking", "--disable-component-update",
                   "--disable-sync", "--no-first-run", "--disable-quic"]
@@ -101,19 +106,26 @@ def reap_orphans():
             return
 
 
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name (state first), or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return None
+    # The command name may hold spaces and parentheses; fields follow the last ")".
+    return stat[stat.rindex(")") + 2:].split()
+
+
 def process_table():
     """pid -> (parent pid, session id) of every process we may read."""
     table = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-        except OSError:
+        fields = stat_fields(int(entry))
+        if fields is None:
             continue
-        # The command name may hold spaces and parentheses; fields follow the last ")".
-        fields = stat[stat.rindex(")") + 2:].split()
         table[int(entry)] = (int(fields[1]), int(fields[3]))
     return table
 
@@ -191,12 +203,8 @@ def stop_tree(process, grace=10.0):
 
 
 def zombie(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            stat = f.read()
-    except OSError:
-        return True
-    return stat[stat.rindex(")") + 2:].split()[0] == "Z"
+    fields = stat_fields(pid)
+    return fields is None or fields[0] == "Z"
 
 
 # --------------------------------------------------------------------- session
@@ -278,6 +286,7 @@ class BenchServer:
         self.lock = threading.Condition()
         self.first_request = {}  # run -> monotonic ns of the first request for its page
         self.reports = {}  # run -> report
+        self.frame_reports = {}  # run -> every frame count a drawing page sent, in order
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -319,7 +328,7 @@ class BenchServer:
         if parts[1:2] == ["ping"]:
             self.reply(request, 200, b"pong")
             return
-        if len(parts) != 3 or parts[1] not in ("start", "bridge"):
+        if len(parts) != 3 or parts[1] not in ("start", "bridge") + drawing.PAGES:
             self.reply(request, 404)
             return
         run = parts[2]
@@ -328,7 +337,8 @@ class BenchServer:
         with open(os.path.join(PAGES, parts[1] + ".html"), encoding="utf-8") as f:
             page = f.read()
         page = (page.replace("{{CALLS}}", str(BRIDGE_CALLS)).replace("{{BLOCK}}", str(BRIDGE_BLOCK))
-                .replace("{{WARM_UP}}", str(BRIDGE_WARM_UP)))
+                .replace("{{WARM_UP}}", str(BRIDGE_WARM_UP))
+                .replace("{{FRAME_COUNTER}}", drawing.frame_counter()))
         self.reply(request, 200, page.encode("utf-8"), "text/html; charset=utf-8")
 
     def handle_post(self, request):
@@ -343,8 +353,16 @@ class BenchServer:
         if isinstance(report, dict) and isinstance(report.get("run"), str):
             report["receivedNs"] = received
             with self.lock:
+                if report.get("kind") == "drawing":
+                    self.frame_reports.setdefault(report["run"], []).append(report)
                 self.reports.setdefault(report["run"], report)
                 self.lock.notify_all()
+
+    def latest_frames(self, run):
+        """The last frame count the drawing page of run sent, or None."""
+        with self.lock:
+            sent = self.frame_reports.get(run)
+            return sent[-1] if sent else None
 
     def wait_report(self, run, timeout, process=None):
         deadline = time.monotonic() + timeout
@@ -968,14 +986,14 @@ def figures_markdown(results):
     return "\n".join(lines)
 
 
-def write_readme(path, markdown):
+def write_readme(path, markdown, begin_marker=FIGURES_BEGIN, end_marker=FIGURES_END):
     with open(path, encoding="utf-8") as f:
         text = f.read()
-    begin, end = text.find(FIGURES_BEGIN), text.find(FIGURES_END)
+    begin, end = text.find(begin_marker), text.find(end_marker)
     if begin < 0 or end < begin:
         text = text.rstrip("\n") + "\n\n" + markdown + "\n"
     else:
-        text = text[:begin] + markdown + text[end + len(FIGURES_END):]
+        text = text[:begin] + markdown + text[end + len(end_marker):]
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
@@ -1018,6 +1036,9 @@ def main():
     parser.add_argument("--windows-build", default="", help="windows build folder, if any")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--only", default=",".join(SECTIONS))
+    parser.add_argument("--drawing-runs", type=int, default=3, help="rounds of the drawing section")
+    parser.add_argument("--drawing-seconds", type=float, default=10.0,
+                        help="seconds each drawing figure is measured over")
     parser.add_argument("--readme", help="rewrite the figures in this file")
     parser.add_argument("--json", help="write every measurement to this file")
     options = parser.parse_args()
@@ -1031,7 +1052,7 @@ def main():
     unknown = [part for part in only if part not in SECTIONS]
     if unknown:
         parser.error("unknown section %s; known: %s" % (", ".join(unknown), ", ".join(SECTIONS)))
-    needs_linux = [part for part in only if part in ("start", "bridge")]
+    needs_linux = [part for part in only if part in ("start", "bridge", "drawing")]
     for path in ([options.corvane, options.start_marks, options.webkit_probe]
                  if needs_linux else []):
         if not os.path.isfile(path):
@@ -1060,6 +1081,8 @@ def main():
             run_size_section(options, work, results)
         if "scaling" in only:
             run_scaling_section(options, results)
+        if "drawing" in only:
+            drawing.run_section(sys.modules[__name__], options, session, server, work, results)
     finally:
         if server:
             server.stop()
@@ -1067,13 +1090,23 @@ def main():
             session.stop()
         shutil.rmtree(work, ignore_errors=True)
     results["loadAfter"] = load_average()
-    markdown = figures_markdown(results)
-    print(markdown)
+    # Each block of figures is rewritten only by a run that measured it.
+    blocks = []
+    if [part for part in only if part != "drawing"]:
+        blocks.append((figures_markdown(results), FIGURES_BEGIN, FIGURES_END))
+    if "drawing" in only:
+        heading = ("Taken by `run_bench.py` with `%s`: " % results["builds"]
+                   + machine_line(results) + ".")
+        blocks.append((drawing.figures(results, heading), drawing.FIGURES_BEGIN,
+                       drawing.FIGURES_END))
+    for markdown, _, _ in blocks:
+        print(markdown)
     if options.json:
         with open(options.json, "w", encoding="utf-8") as f:
             json.dump(results, f, indent=1)
     if options.readme:
-        write_readme(options.readme, markdown)
+        for markdown, begin, end in blocks:
+            write_readme(options.readme, markdown, begin, end)
         log("figures written into %s" % options.readme)
     return 0
 

@@ -65,7 +65,33 @@ std::optional<std::string> refusedServerPage(const host& window, const webMessag
   return std::nullopt;
 }
 
+// The echo and the reply of a message go only to the document that sent it:
+// whatever came next, perhaps of another origin, must not read them.
+void runReply(host& window, const std::string& reply, const std::string& document) {
+  if (window.currentDocument() != document) {
+    countDroppedForGoneDocument(window, document);
+    return;
+  }
+  window.runScript(reply, document);
+}
+
 }  // namespace
+
+// One line for a burst, not one for each: a page that goes while it posts
+// may leave thousands behind.
+void countDroppedForGoneDocument(host& window, const std::string& document) {
+  if (document != window.Bridge.LastGoneDocument) logDroppedForGoneDocuments(window);
+  window.Bridge.LastGoneDocument = document;
+  ++window.Bridge.DroppedForGone;
+}
+
+void logDroppedForGoneDocuments(host& window) {
+  int dropped = window.Bridge.DroppedForGone;
+  if (dropped == 0) return;
+  window.Bridge.DroppedForGone = 0;
+  logLine("dropped " + std::to_string(dropped) +
+          " echoes and replies: the document that sent the message had gone");
+}
 
 void queueAction(host& window, std::function<void()> action) {
   {
@@ -85,6 +111,9 @@ void drainQueue(host& window) {
 }
 
 void handleWebMessage(host& window, const webMessage& message) {
+  bool fromCurrent = message.Document == window.currentDocument();
+  // A message of the document on screen ends a burst of drops.
+  if (fromCurrent) logDroppedForGoneDocuments(window);
   std::optional<std::string> refusedAs = refusedServerPage(window, message);
   // A message that is not a string reads as empty text, which is invalid.
   const std::string text = message.Text.value_or(std::string());
@@ -108,11 +137,17 @@ void handleWebMessage(host& window, const webMessage& message) {
     // asked for is requested before the reply runs.
     std::string reply = outcome.Failed ? failureReplyScript(call.Id, outcome.Error)
                                        : successReplyScript(call.Id, outcome.ResultJson);
-    queueAction(window, [&window, reply = std::move(reply)] { window.runScript(reply); });
+    queueAction(window, [&window, reply = std::move(reply), document = message.Document] {
+      runReply(window, reply, document);
+    });
   }
-  // The shell's pages take no echo, and their key must not reach whatever
-  // document is current when the echo arrives.
-  if (!fromShellPage) window.postWebMessage(message.Text);
+  // The shell's pages take no echo: their key stays out of every document.
+  if (fromShellPage) return;
+  if (fromCurrent) {
+    window.postWebMessage(message.Text, message.Document);
+  } else {
+    countDroppedForGoneDocument(window, message.Document);
+  }
 }
 
 void noteCertificateLetThrough(host& window, const std::string& address) {

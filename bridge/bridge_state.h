@@ -43,4 +43,8 @@ struct bridgeState {
   // Hosts whose refused certificate was let through in this run, as
   // comparableHost writes them (bridge/sender.h); UI thread only.
   std::set<std::string> LetThroughHosts;
+  // Echoes and replies dropped because the document that sent the message
+  // had gone, not logged yet, and the last such document; UI thread only.
+  int DroppedForGone = 0;
+  std::string LastGoneDocument;
 };

@@ -53,7 +53,7 @@ class bridge_test : public testing::Test {
   std::vector<std::string> receive(std::optional<std::string> text,
                                    std::string source = startServer + "/app") {
     testing::internal::CaptureStderr();
-    handleWebMessage(window, webMessage{std::move(text), std::move(source), std::nullopt});
+    handleWebMessage(window, webMessage{std::move(text), std::move(source), std::nullopt, ""});
     return logMessages(testing::internal::GetCapturedStderr());
   }
 
@@ -97,7 +97,8 @@ TEST(bridge_registration_test, a_later_registration_replaces_the_handler) {
   registerPageFunction(window, "f", makePageFunction([] { return 2; }));
   // As a page of the shell's own: no server is registered here.
   std::string key = newShellPageKey(window);
-  handleWebMessage(window, {R"({"id":4,"method":"f","page":")" + key + "\"}", "", std::nullopt});
+  handleWebMessage(window,
+                   {R"({"id":4,"method":"f","page":")" + key + "\"}", "", std::nullopt, ""});
   window.pump();
   EXPECT_EQ(window.Events.back(), runs("window._rpc[4].resolve(2); window._rpc[4] = undefined"));
   EXPECT_EQ(window.Events.front(), hostEvent({"addDocumentCreationScript", bindingScript("f")}));
@@ -472,9 +473,9 @@ TEST(bridge_unregistered_test, without_a_server_only_the_setup_page_may_call) {
   const std::string change = R"({"id":1,"method":"qvChangeServer"})";
   const std::string keyed = R"({"id":1,"method":"qvChangeServer","page":")" + key + "\"}";
   testing::internal::CaptureStderr();
-  handleWebMessage(window, {change, "file:///tmp/page.html", std::nullopt});
-  handleWebMessage(window, {change, "about:blank", std::nullopt});
-  handleWebMessage(window, {keyed, "about:blank", "about:blank"});
+  handleWebMessage(window, {change, "file:///tmp/page.html", std::nullopt, ""});
+  handleWebMessage(window, {change, "about:blank", std::nullopt, ""});
+  handleWebMessage(window, {keyed, "about:blank", "about:blank", ""});
   EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()),
             (std::vector<std::string>{"refused a page call from file://",
                                       "refused a page call from about:"}));
@@ -553,7 +554,7 @@ TEST_F(bridge_test, what_a_document_says_of_itself_only_narrows) {
     SCOPED_TRACE(r.known + " / " + r.reported);
     settings.Server = startServer;
     testing::internal::CaptureStderr();
-    handleWebMessage(window, {save, r.known, r.reported});
+    handleWebMessage(window, {save, r.known, r.reported, ""});
     EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()), r.logged);
     EXPECT_EQ(settings.Server, r.logged.empty() ? "https://beta.example" : startServer);
     window.pump();
@@ -575,4 +576,49 @@ TEST_F(bridge_test, a_host_whose_certificate_was_let_through_may_not_call) {
       window.Bridge.ShellPageKey + "\"}";
   EXPECT_EQ(receive(keyed, "about:blank"), std::vector<std::string>());
   EXPECT_EQ(settings.Server, "https://beta.example");
+}
+
+// The echo and the reply go to the document that sent the message, and to no
+// other: one that came after it, perhaps of another origin, must not read
+// them. What is dropped is counted in one line, not one line each.
+TEST_F(bridge_test, echo_and_reply_go_only_to_the_document_that_sent_the_message) {
+  const std::string change = R"({"id":1,"method":"qvChangeServer"})";
+  const std::string unknown = R"({"id":2,"method":"nothing","params":[]})";
+  const std::string reply = "window._rpc[2].resolve(null); window._rpc[2] = undefined";
+  window.Document = "server page";
+
+  // The sender is on screen when the message comes, gone when the reply runs.
+  auto sent = [&](const std::string& text, const std::string& document) {
+    testing::internal::CaptureStderr();
+    handleWebMessage(window, webMessage{text, startServer + "/app", std::nullopt, document});
+    return logMessages(testing::internal::GetCapturedStderr());
+  };
+  EXPECT_EQ(sent(unknown, "server page"), std::vector<std::string>());
+  window.Document = "next page";
+  window.pump();
+  EXPECT_EQ(window.Events, std::vector<hostEvent>{echo(unknown)});
+
+  // Gone already when the message comes: neither echo nor reply, and the
+  // call itself is still answered as it would be.
+  window.Events.clear();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(sent(change, "server page"), std::vector<std::string>());
+  window.pump();
+  EXPECT_EQ(window.Events, std::vector<hostEvent>(50, shows(setupPage(startServer, ""))));
+
+  // Counted, and told when the document on screen speaks next.
+  window.Events.clear();
+  EXPECT_EQ(sent(unknown, "next page"),
+            std::vector<std::string>{
+                "dropped 101 echoes and replies: the document that sent the message had gone"});
+  window.pump();
+  EXPECT_EQ(window.Events, (std::vector<hostEvent>{echo(unknown), runs(reply)}));
+
+  // The rest is told at the end of the run.
+  sent(unknown, "an older page");
+  testing::internal::CaptureStderr();
+  logDroppedForGoneDocuments(window);
+  logDroppedForGoneDocuments(window);
+  EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()),
+            std::vector<std::string>{
+                "dropped 1 echoes and replies: the document that sent the message had gone"});
 }

@@ -38,6 +38,9 @@ struct webMessage {
   // What the sending document says of itself, where the channel tells it;
   // it can only narrow who may call, never widen it.
   std::optional<std::string> ReportedUrl;
+  // The host's name for the top-level document that sent it (see
+  // host::currentDocument).
+  std::string Document;
 };
 
 struct host {
@@ -51,11 +54,17 @@ struct host {
   virtual void showPageText(const std::string& html) = 0;
   // Runs in every new top-level document before its own script, in the order added.
   virtual void addDocumentCreationScript(const std::string& script) = 0;
-  // Runs in the current top-level document; the outcome is not examined.
-  virtual void runScript(const std::string& script) = 0;
-  // Posts a string web message to the current document (no text: nothing or
-  // an empty message, as the engine allows).
-  virtual void postWebMessage(const std::optional<std::string>& text) = 0;
+  // The host's name for the top-level document on screen now: a new name
+  // with each new document, the same through navigations within it.
+  virtual std::string currentDocument() = 0;
+  // Runs in the current top-level document, named by the caller; where the
+  // engine may have replaced it since, it runs nowhere. The outcome is not
+  // examined.
+  virtual void runScript(const std::string& script, const std::string& document) = 0;
+  // Posts a string web message to the current document, named as for
+  // runScript (no text: nothing or an empty message, as the engine allows).
+  virtual void postWebMessage(const std::optional<std::string>& text,
+                              const std::string& document) = 0;
   // Asks the UI thread to drain the dispatch queue (the thread message 0x8000
   // on Windows). Callable from any thread.
   virtual void wakeUiThread() = 0;
@@ -103,3 +112,8 @@ void handleWebMessage(host& window, const webMessage& message);
 void drainQueue(host& window);
 // Appends an action and wakes the UI thread; callable from any thread.
 void queueAction(host& window, std::function<void()> action);
+// At the end of the run: logs the echoes and replies dropped since the last
+// count, for documents that had gone.
+void logDroppedForGoneDocuments(host& window);
+// The host found that an echo or a reply came after its document had gone.
+void countDroppedForGoneDocument(host& window, const std::string& document);

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
   }
 
   window->run();
+  logDroppedForGoneDocuments(*window);
   // Actions still queued are dropped with the host.
   return 0;
 }

@@ -65,9 +65,16 @@ struct fakeHost : host {
   void addDocumentCreationScript(const std::string& script) override {
     Events.push_back({"addDocumentCreationScript", script});
   }
-  void runScript(const std::string& script) override { Events.push_back({"runScript", script}); }
-  void postWebMessage(const std::optional<std::string>& text) override {
-    Events.push_back({"postWebMessage", text});
+  // The document on screen, as a test sets it; a message names its own.
+  std::string Document;
+  std::string currentDocument() override { return Document; }
+  // Recorded only for the document on screen: the bridge must not ask for another.
+  void runScript(const std::string& script, const std::string& document) override {
+    Events.push_back({document == Document ? "runScript" : "runScriptElsewhere", script});
+  }
+  void postWebMessage(const std::optional<std::string>& text,
+                      const std::string& document) override {
+    Events.push_back({document == Document ? "postWebMessage" : "postWebMessageElsewhere", text});
   }
 
   void wakeUiThread() override { post(threadMessage::wake); }

@@ -59,6 +59,7 @@ struct noticeParts {
   GtkWidget* Card = nullptr;
   GtkWidget* Title = nullptr;
   GtkWidget* Name = nullptr;
+  GtkWidget* Source = nullptr;  // who asked for it, when not the stored server
   GtkWidget* Progress = nullptr;
   GtkWidget* Detail = nullptr;
   GtkWidget* Message = nullptr;  // what came of a click: what could not be opened
@@ -343,6 +344,7 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 
   parts->Name = textLine(nullptr);
   setText(parts->Name, name);
+  parts->Source = textLine("detail");
   parts->Progress = gtk_progress_bar_new();
   nameForScreenReaders(parts->Progress, "下载进度 / Download progress");
   parts->Detail = textLine("detail");
@@ -358,6 +360,7 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 
   gtk_box_pack_start(GTK_BOX(card), head, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(card), parts->Name, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(card), parts->Source, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(card), parts->Progress, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(card), parts->Detail, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(card), parts->Message, FALSE, FALSE, 0);
@@ -368,12 +371,20 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 
   gtk_widget_show_all(card);
   gtk_widget_hide(parts->Message);
+  gtk_widget_hide(parts->Source);
   gtk_widget_hide(parts->OpenFile);
   gtk_widget_hide(parts->OpenFolder);
   makeRoomForOneMore(window.Notices);
   gtk_box_pack_start(window.Notices, card, FALSE, FALSE, 0);
   gtk_widget_show(GTK_WIDGET(window.Notices));
   return card;
+}
+
+void showDownloadSource(GtkWidget* notice, const std::string& origin) {
+  noticeParts* parts = partsOf(notice);
+  if (parts == nullptr) return;
+  setText(parts->Source, "来自 / From " + plainLine(origin));
+  gtk_widget_show(parts->Source);
 }
 
 void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
@@ -395,6 +406,7 @@ void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
   showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder,
             joinPosixPath(folder, savedName));
+  dismissWhenUnattended(notice, &removeNotice);
 }
 
 void withholdOpening(GtkWidget* notice, const std::string& why) {

@@ -15,6 +15,9 @@
 GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
                              const std::string& name);
 
+// Names the origin that asked for the download, when it is not the stored
+// server's host.
+void showDownloadSource(GtkWidget* notice, const std::string& origin);
 void showDownloadProgress(GtkWidget* notice, WebKitDownload* download);
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder);
 // A saved file the notice does not open (a program, or a file whose content
@@ -22,6 +25,11 @@ void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const st
 // stays.
 void withholdOpening(GtkWidget* notice, const std::string& why);
 void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std::string& folder);
+
+// A saved download's notice goes by itself (notice_dismissal.cpp): dismiss
+// runs once neither the pointer nor the keyboard has been on the window's
+// notices for a few seconds; a failed one stays until it is closed.
+void dismissWhenUnattended(GtkWidget* notice, void (*dismiss)(GtkWidget*));
 
 // Moves the keyboard to the newest notice of the window, to its first button
 // (Open, else Open folder, else the close button); false when it shows none.

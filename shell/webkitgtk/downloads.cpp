@@ -19,6 +19,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/download_gate.h"
 #include "shell/webkitgtk/download_names.h"
 #include "shell/webkitgtk/download_notice.h"
 #include "shell/webkitgtk/download_opening_rules.h"
@@ -39,6 +40,11 @@ struct downloadJob {
   std::string FailedReason;  // when the download was stopped here, why
   bool Failed = false;
   GtkWidget* Notice = nullptr;  // weak: the window may close first
+  // Held for the user's answer about several downloads; the name the engine
+  // suggested, once it asks for a destination meanwhile.
+  bool Held = false;
+  bool WaitsForDestination = false;
+  std::string Suggested;
 };
 
 void removeWorkFolder(const std::string& path) {
@@ -185,14 +191,14 @@ void failHere(WebKitDownload* download, downloadJob& job, const std::string& rea
   webkit_download_cancel(download);
 }
 
-gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  downloadJob* job = jobOf(download);
-  if (job == nullptr) return FALSE;
+void decideDestination(WebKitDownload* download, downloadJob* job, const std::string& suggested) {
   job->Folder = downloadFolder();
-  job->Name = safeDownloadName(suggested != nullptr ? suggested : "");
+  job->Name = safeDownloadName(suggested);
   browserWindow* window = noticeWindowFor(download);
   if (window != nullptr) {
     job->Notice = addDownloadNotice(*window, download, job->Name);
+    std::string initiator = foreignInitiatorOf(download);
+    if (!initiator.empty()) showDownloadSource(job->Notice, initiator);
     g_object_add_weak_pointer(G_OBJECT(job->Notice), reinterpret_cast<gpointer*>(&job->Notice));
   }
 
@@ -200,21 +206,48 @@ gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, g
     int error = errno;
     logLine("cannot make the download folder " + job->Folder + ": " + std::strerror(error));
     failHere(download, *job, reasonOfError(error));
-    return TRUE;
+    return;
   }
   std::string work = temporaryFolderTemplate(job->Folder);
   if (g_mkdtemp_full(work.data(), 0700) == nullptr) {
     int error = errno;
     logLine("cannot write in the download folder " + job->Folder + ": " + std::strerror(error));
     failHere(download, *job, reasonOfError(error));
-    return TRUE;
+    return;
   }
   job->WorkFolder = work;
   runningWorkFolders().insert(work);
   std::string destination = joinPosixPath(work, partialFileName);
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, destination.c_str());
+}
+
+// The engine waits for a destination until one is set: a held download gets
+// it once the user allows it.
+gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  downloadJob* job = jobOf(download);
+  if (job == nullptr) return FALSE;
+  std::string name = suggested != nullptr ? suggested : "";
+  if (job->Held) {
+    job->Suggested = name;
+    job->WaitsForDestination = true;
+    return TRUE;
+  }
+  decideDestination(download, job, name);
   return TRUE;
+}
+
+void resumeHeldDownload(WebKitDownload* download, bool allowed) {
+  downloadJob* job = jobOf(download);
+  if (job == nullptr || !job->Held) return;
+  job->Held = false;
+  if (job->Failed) return;
+  if (!allowed) {
+    job->FailedReason = "blocked";  // no notice, and logged by the gate
+    webkit_download_cancel(download);
+    return;
+  }
+  if (job->WaitsForDestination) decideDestination(download, job, job->Suggested);
 }
 
 void onReceivedData(WebKitDownload* download, guint64, gpointer) {
@@ -283,9 +316,33 @@ void offerOpeningOnlyIfSafe(GtkWidget* notice, const std::string& path,
   if (notice != nullptr) withholdOpening(notice, std::string(whyNotOpened(verdict)));
 }
 
+// The engine reports a download whose connection ended early as finished;
+// with fewer bytes than the server announced (and no encoding that changes
+// the count) it is cut short.
+bool endedEarly(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (response == nullptr) return false;
+  guint64 announced = webkit_uri_response_get_content_length(response);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (announced == 0 || (encoding != nullptr && g_ascii_strcasecmp(encoding, "identity") != 0)) {
+    return false;
+  }
+  return webkit_download_get_received_data_length(download) < announced;
+}
+
 void onFinished(WebKitDownload* download, gpointer) {
   downloadJob* job = jobOf(download);
   if (job == nullptr || job->Failed || job->WorkFolder.empty()) return;
+  if (endedEarly(download)) {
+    logLine("a download failed: the connection ended before the whole file came");
+    forgetWorkFolder(*job);
+    if (job->Notice != nullptr) {
+      showDownloadFailed(job->Notice, "网络错误 / Network error", job->Folder);
+    }
+    return;
+  }
   std::string partial = joinPosixPath(job->WorkFolder, partialFileName);
   std::string savedName;
   int error = moveToFreeName(partial, *job, savedName);
@@ -301,7 +358,12 @@ void onFinished(WebKitDownload* download, gpointer) {
 }
 
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_object_set_data_full(G_OBJECT(download), jobKey, new downloadJob, &freeJob);
+  admission admitted =
+      admitDownload(download, [download](bool allowed) { resumeHeldDownload(download, allowed); });
+  if (admitted == admission::refused) return;
+  auto* job = new downloadJob;
+  job->Held = admitted == admission::held;
+  g_object_set_data_full(G_OBJECT(download), jobKey, job, &freeJob);
   g_signal_connect(download, "decide-destination", G_CALLBACK(&onDecideDestination), nullptr);
   g_signal_connect(download, "received-data", G_CALLBACK(&onReceivedData), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(&onFailed), nullptr);
@@ -341,6 +403,7 @@ void attachDownloads(WebKitWebContext* context) {
 }
 
 void attachDownloadPolicy(browserWindow& window) {
+  attachDownloadGate(window);
   g_signal_connect(window.View, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
   g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }

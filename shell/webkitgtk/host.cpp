@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <string>
 
 #include "base/json.h"
@@ -24,17 +25,26 @@ namespace {
 // The name under which pages reach window.webkit.messageHandlers.
 constexpr const char* messageHandlerName = "corvane";
 
-// The name of the function by which the host hands a web message to the page.
+// The names of the functions by which the host hands a web message to the
+// page and runs a reply in it; each acts only in the document named.
 constexpr const char* deliveryFunctionName = "__corvaneWebMessage";
+constexpr const char* replyFunctionName = "__corvaneReply";
+
+// A document's name: 32 hexadecimal digits, drawn by the channel script.
+constexpr std::size_t documentNameLength = 32;
 
 // Gives the top-level document window.chrome.webview (postMessage and
 // message events) and window.external.invoke, as WebView2 does, over the
-// WebKit message handler. Each post is the token, "s" for a string or "n"
-// for anything else, the document's own address, a line feed and the text;
-// a serialised URL holds no line feed. The handler, the location and the
-// constructors are taken before any script of the page can replace them.
-// The address the document gives is only a second check beside the host's
-// own record (see onLoadChanged): document.open() can make it about:blank.
+// WebKit message handler. The document draws a name of its own first and
+// tells the host ("d"); each post is the token, "s" for a string or "n" for
+// anything else, that name, the document's own address, a line feed and the
+// text; a serialised URL holds no line feed. The handler, the location, the
+// constructors and the random source are taken before any script of the
+// page can replace them. The address the document gives is only a second
+// check beside the host's own record (see onLoadChanged): document.open()
+// can make it about:blank. The name is no secret of the host's: it only
+// lets the echo and the reply of a message act in the document that sent
+// it, and in no later one; a page that lies about it misleads only itself.
 std::string channelScript(const std::string& token) {
   std::string script = "(function() {";
   script += " var handler = window.webkit.messageHandlers.";
@@ -42,20 +52,31 @@ std::string channelScript(const std::string& token) {
   script += "; var post = handler.postMessage.bind(handler);";
   script += " var token = " + writeJsonString(token) + ";";
   script +=
+      " var bytes = crypto.getRandomValues(new Uint8Array(16)); var name = '';"
+      " for (var i = 0; i < bytes.length; i++) { name += (bytes[i] + 256).toString(16).slice(1); }"
       " var place = window.location; var Message = MessageEvent;"
       " function send(message) {"
-      " if (typeof message === 'string') { post(token + 's' + place.href + '\\n' + message); }"
-      " else { post(token + 'n' + place.href + '\\n'); } }"
+      " if (typeof message === 'string') {"
+      " post(token + 's' + name + place.href + '\\n' + message); }"
+      " else { post(token + 'n' + name + place.href + '\\n'); } }"
       " var webview = new EventTarget();"
       " webview.postMessage = send;"
       " var dispatch = EventTarget.prototype.dispatchEvent.bind(webview);";
   script += " Object.defineProperty(window, ";
   script += writeJsonString(deliveryFunctionName);
   script +=
-      ", {value: function(text) { dispatch(new Message('message', {data: text})); }});"
+      ", {value: function(to, text) {"
+      " if (to !== name) { return false; }"
+      " dispatch(new Message('message', {data: text})); return true; }});";
+  script += " Object.defineProperty(window, ";
+  script += writeJsonString(replyFunctionName);
+  script +=
+      ", {value: function(to, reply) {"
+      " if (to !== name) { return false; } reply(); return true; }});"
       " if (!window.chrome) { window.chrome = {}; }"
       " window.chrome.webview = webview;"
       " window.external = {invoke: function(s) { send(s); }};"
+      " post(token + 'd' + name + place.href + '\\n');"
       " })();";
   return script;
 }
@@ -92,11 +113,15 @@ struct gtkHost final : host {
   // of the document that sends. Same-document navigations keep the origin,
   // so they need not be followed.
   std::string CommittedUrl;
+  // The name the top-level document on screen gave itself (channelScript).
+  std::string CurrentDocument;
   // The stored server's host, as this window was last sent there: what
   // decides which new windows stay in the program.
   std::string ServerAddress;
   bool AutoFocus = true;
   std::atomic<bool> WakePending{false};
+  // Cancelled with the host, so no answer of the engine reaches it after.
+  GCancellable* Evaluations = g_cancellable_new();
   GdkGeometry Limits{};
   int LimitHints = 0;
 
@@ -104,6 +129,8 @@ struct gtkHost final : host {
     // Nothing queued may run once the loop is over.
     while (g_idle_remove_by_data(this)) {
     }
+    g_cancellable_cancel(Evaluations);
+    g_object_unref(Evaluations);
     if (Window != nullptr) {
       g_signal_handlers_disconnect_by_data(Window, this);
       gtk_widget_destroy(GTK_WIDGET(Window));
@@ -163,18 +190,52 @@ struct gtkHost final : host {
     webkit_user_script_unref(userScript);
   }
 
-  void runScript(const std::string& script) override {
-    if (View == nullptr) return;
-    webkit_web_view_evaluate_javascript(View, script.data(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::string currentDocument() override { return CurrentDocument; }
+
+  // The document may have been replaced between the host's last news of it
+  // and the script's arrival: the document's own function runs it only
+  // where the name is its own, and says whether it did.
+  void runScript(const std::string& script, const std::string& document) override {
+    // A reply that finds no entry of its call stops, as it would unwrapped;
+    // it ran in its document all the same.
+    evaluateInDocument(replyFunctionName, "function() { try { " + script + "; } catch (e) {} }",
+                       document);
   }
 
   // A message that was not a string has nothing to echo; it is left out.
-  void postWebMessage(const std::optional<std::string>& text) override {
-    if (!text) return;
-    std::string name = deliveryFunctionName;
-    runScript("if (typeof window." + name + " === 'function') { window." + name + "(" +
-              writeJsonString(*text) + "); }");
+  void postWebMessage(const std::optional<std::string>& text,
+                      const std::string& document) override {
+    if (text) evaluateInDocument(deliveryFunctionName, writeJsonString(*text), document);
+  }
+
+  struct evaluation {
+    gtkHost* Host;
+    std::string Document;
+  };
+
+  void evaluateInDocument(const char* function, const std::string& argument,
+                          const std::string& document) {
+    if (View == nullptr) return;
+    std::string name = function;
+    std::string script = "typeof window." + name + " === 'function' && window." + name + "(" +
+                         writeJsonString(document) + ", " + argument + ")";
+    webkit_web_view_evaluate_javascript(View, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, Evaluations, &gtkHost::onEvaluated,
+                                        new evaluation{this, document});
+  }
+
+  // Not run in the document named: it had gone when the script came.
+  static void onEvaluated(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<evaluation> asked(static_cast<evaluation*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (cancelled) return;  // the host is going
+    bool ran = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value != nullptr) g_object_unref(value);
+    if (!ran) countDroppedForGoneDocument(*asked->Host, asked->Document);
   }
 
   // One idle source at a time is enough: it is armed again by the first
@@ -238,14 +299,22 @@ struct gtkHost final : host {
                               gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
     webMessage message;
-    if (!self->readChannelPost(webkit_javascript_result_get_js_value(result), message)) {
+    bool announcesDocument = false;
+    if (!self->readChannelPost(webkit_javascript_result_get_js_value(result), message,
+                               announcesDocument)) {
       logLine("dropped a web message that did not come from the top-level document");
+      return;
+    }
+    // A new document comes on screen: it tells its name before any of its
+    // own script runs.
+    if (announcesDocument) {
+      self->CurrentDocument = message.Document;
       return;
     }
     handleWebMessage(*self, message);
   }
 
-  bool readChannelPost(JSCValue* value, webMessage& message) const {
+  bool readChannelPost(JSCValue* value, webMessage& message, bool& announcesDocument) const {
     if (value == nullptr || !jsc_value_is_string(value)) return false;
     // As bytes, so a NUL inside the text survives.
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
@@ -255,10 +324,17 @@ struct gtkHost final : host {
     g_bytes_unref(bytes);
     if (post.size() <= Token.size() || post.compare(0, Token.size(), Token) != 0) return false;
     char kind = post[Token.size()];
-    std::size_t lineEnd = post.find('\n', Token.size() + 1);
-    if ((kind != 's' && kind != 'n') || lineEnd == std::string::npos) return false;
+    std::size_t nameStart = Token.size() + 1;
+    std::size_t urlStart = nameStart + documentNameLength;
+    std::size_t lineEnd = post.find('\n', nameStart);
+    if ((kind != 's' && kind != 'n' && kind != 'd') || lineEnd == std::string::npos ||
+        lineEnd < urlStart) {
+      return false;
+    }
+    announcesDocument = kind == 'd';
+    message.Document = post.substr(nameStart, documentNameLength);
     message.SourceUrl = CommittedUrl;
-    message.ReportedUrl = post.substr(Token.size() + 1, lineEnd - Token.size() - 1);
+    message.ReportedUrl = post.substr(urlStart, lineEnd - urlStart);
     if (kind == 's') message.Text = post.substr(lineEnd + 1);
     return true;
   }

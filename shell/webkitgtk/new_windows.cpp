@@ -97,24 +97,14 @@ WebKitWebView* asWebView(GObject* made) {
   return WEBKIT_WEB_VIEW(made);
 }
 
-// The opener's settings, the user agent marked as a popup's.
+// What of the opener's settings a popup needs: debug on or off, and its
+// user agent, marked as a popup's. The other settings each concern sets on
+// every window it attaches to; the rest keep the engine's defaults, and no
+// deprecated one is touched.
 WebKitSettings* popupSettingsLike(WebKitSettings* original) {
   WebKitSettings* copy = webkit_settings_new();
-  guint count = 0;
-  GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(original), &count);
-  for (guint i = 0; i < count; ++i) {
-    GParamSpec* property = properties[i];
-    if ((property->flags & G_PARAM_READWRITE) != G_PARAM_READWRITE ||
-        (property->flags & G_PARAM_CONSTRUCT_ONLY) != 0) {
-      continue;
-    }
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, property->value_type);
-    g_object_get_property(G_OBJECT(original), property->name, &value);
-    g_object_set_property(G_OBJECT(copy), property->name, &value);
-    g_value_unset(&value);
-  }
-  g_free(properties);
+  webkit_settings_set_enable_developer_extras(
+      copy, webkit_settings_get_enable_developer_extras(original));
   // A popup's popup is marked already.
   std::string agent = webkit_settings_get_user_agent(original);
   if (!agent.ends_with(popupUserAgentMark)) agent += popupUserAgentMark;

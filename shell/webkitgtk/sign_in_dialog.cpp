@@ -6,6 +6,14 @@
 // answer holds for the run only; nothing is stored. Not modal: GTK drops a
 // window manager's close of every other window while a modal dialog holds
 // the input.
+//
+// A window shows one sign-in dialog at a time: the questions of further
+// frames wait in turn, each brought up once the one before is answered, so
+// a page cannot pile dialogs up nor make one keystroke answer several.
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <deque>
 #include <string>
 
 #include "shell/webkitgtk/browser_window.h"
@@ -13,12 +21,36 @@
 
 namespace {
 
+constexpr const char* queueKey = "corvane-sign-in-queue";
+
+// The questions of one window: the one on screen and those waiting, each
+// waiting request held until it is shown, withdrawn or the window goes.
+struct signInQueue {
+  GtkWindow* Window = nullptr;
+  bool Showing = false;
+  bool Closing = false;  // the window is going: nothing more is shown
+  std::deque<WebKitAuthenticationRequest*> Waiting;
+};
+
 struct signInAsk {
   WebKitAuthenticationRequest* Request = nullptr;
   GtkWidget* Name = nullptr;
   GtkWidget* Password = nullptr;
   bool Answered = false;
+  signInQueue* Queue = nullptr;  // lives as long as the window's record
 };
+
+void showNextQuestion(signInQueue& queue);
+signInQueue* existingQueueOf(GtkWindow* window);
+
+// Holds a reference to the window, and so to its queue, until it runs.
+gboolean showNextLater(gpointer data) {
+  auto* window = static_cast<GtkWindow*>(data);
+  signInQueue* queue = existingQueueOf(window);
+  if (queue != nullptr && !queue->Closing) showNextQuestion(*queue);
+  g_object_unref(window);
+  return G_SOURCE_REMOVE;
+}
 
 // Certificates and Kerberos ask nothing a person types: the engine's way.
 bool takesNameAndPassword(WebKitAuthenticationRequest* request) {
@@ -34,12 +66,22 @@ bool takesNameAndPassword(WebKitAuthenticationRequest* request) {
   }
 }
 
-signInAsker askerOf(WebKitAuthenticationRequest* request) {
+// From the public suffix list the network library carries; empty where it
+// has no answer (an address, a suffix it does not list).
+std::string registrableDomainOf(const char* host) {
+  if (host == nullptr) return "";
+  const char* domain = soup_tld_get_base_domain(host, nullptr);
+  return domain != nullptr ? domain : "";
+}
+
+signInAsker askerOf(WebKitAuthenticationRequest* request, const browserWindow* window) {
   signInAsker asker;
   asker.Proxy = webkit_authentication_request_is_for_proxy(request) != FALSE;
   asker.Retry = webkit_authentication_request_is_retry(request) != FALSE;
   const char* host = webkit_authentication_request_get_host(request);
   asker.Host = host != nullptr ? host : "";
+  asker.RegistrableDomain = registrableDomainOf(host);
+  if (window != nullptr) asker.ServerHost = storedServerHost(*window);
   asker.Port = webkit_authentication_request_get_port(request);
   if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
     const char* scheme = webkit_security_origin_get_protocol(origin);
@@ -76,7 +118,14 @@ void onDialogGone(GtkWidget*, gpointer data) {
   auto* ask = static_cast<signInAsk*>(data);
   if (!ask->Answered) webkit_authentication_request_authenticate(ask->Request, nullptr);
   g_object_unref(ask->Request);
+  signInQueue* queue = ask->Queue;
   delete ask;
+  if (queue != nullptr) {
+    queue->Showing = false;
+    // Once this dialog's end is over: the next one comes up as a window of
+    // its own, not inside another's destruction.
+    if (!queue->Closing) g_idle_add(&showNextLater, g_object_ref(queue->Window));
+  }
 }
 
 GtkWidget* textLabel(const std::string& text, bool bold) {
@@ -135,13 +184,13 @@ GtkWidget* makeDialog(GtkWindow* parent, const signInWording& wording, signInAsk
   return dialog;
 }
 
-gboolean onAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer) {
-  if (!takesNameAndPassword(request)) return FALSE;
-  browserWindow* window = browserWindowOfView(view);
+void showQuestion(browserWindow* window, WebKitAuthenticationRequest* request, signInQueue* queue) {
   auto* ask = new signInAsk;
   ask->Request = WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request));
+  ask->Queue = queue;
+  if (queue != nullptr) queue->Showing = true;
   GtkWidget* dialog = makeDialog(window != nullptr ? window->Window : nullptr,
-                                 signInWordingFor(askerOf(request)), *ask);
+                                 signInWordingFor(askerOf(request, window)), *ask);
   // A name the engine proposes (an earlier answer, refused) is kept, chosen
   // whole, so typing replaces it.
   if (WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request)) {
@@ -156,6 +205,68 @@ gboolean onAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* reques
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
   gtk_widget_grab_focus(ask->Name);
+}
+
+// A waiting question the engine withdrew leaves the line.
+void onWaitingWithdrawn(WebKitAuthenticationRequest* request, gpointer data) {
+  auto* queue = static_cast<signInQueue*>(data);
+  auto found = std::find(queue->Waiting.begin(), queue->Waiting.end(), request);
+  if (found == queue->Waiting.end()) return;
+  queue->Waiting.erase(found);
+  g_signal_handlers_disconnect_by_data(request, queue);
+  g_object_unref(request);
+}
+
+void showNextQuestion(signInQueue& queue) {
+  if (queue.Showing || queue.Waiting.empty()) return;
+  WebKitAuthenticationRequest* request = queue.Waiting.front();
+  queue.Waiting.pop_front();
+  g_signal_handlers_disconnect_by_data(request, &queue);
+  showQuestion(browserWindowOf(GTK_WIDGET(queue.Window)), request, &queue);
+  g_object_unref(request);
+}
+
+// The window is going: the waiting questions get no credentials, as a
+// cancelled dialog gives none.
+void onWindowGoing(GtkWidget*, gpointer data) {
+  auto* queue = static_cast<signInQueue*>(data);
+  queue->Closing = true;
+  while (!queue->Waiting.empty()) {
+    WebKitAuthenticationRequest* request = queue->Waiting.front();
+    queue->Waiting.pop_front();
+    g_signal_handlers_disconnect_by_data(request, queue);
+    webkit_authentication_request_authenticate(request, nullptr);
+    g_object_unref(request);
+  }
+}
+
+signInQueue* existingQueueOf(GtkWindow* window) {
+  return static_cast<signInQueue*>(g_object_get_data(G_OBJECT(window), queueKey));
+}
+
+signInQueue* queueOf(browserWindow& window) {
+  signInQueue* queue = existingQueueOf(window.Window);
+  if (queue == nullptr) {
+    queue = new signInQueue;
+    queue->Window = window.Window;
+    g_object_set_data_full(G_OBJECT(window.Window), queueKey, queue,
+                           [](gpointer data) { delete static_cast<signInQueue*>(data); });
+    g_signal_connect(window.Window, "destroy", G_CALLBACK(&onWindowGoing), queue);
+  }
+  return queue;
+}
+
+gboolean onAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer) {
+  if (!takesNameAndPassword(request)) return FALSE;
+  browserWindow* window = browserWindowOfView(view);
+  signInQueue* queue = window != nullptr ? queueOf(*window) : nullptr;
+  if (queue != nullptr && (queue->Showing || queue->Closing)) {
+    if (queue->Closing) return FALSE;
+    queue->Waiting.push_back(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)));
+    g_signal_connect(request, "cancelled", G_CALLBACK(&onWaitingWithdrawn), queue);
+    return TRUE;
+  }
+  showQuestion(window, request, queue);
   return TRUE;
 }
 

@@ -1,7 +1,9 @@
 #include "shell/webkitgtk/sign_in_rules.h"
 
 #include "base/ascii.h"
+#include "base/host_elision.h"
 #include "base/text.h"
+#include "base/url_host.h"
 
 namespace {
 
@@ -11,10 +13,22 @@ unsigned defaultPortOf(const std::string& scheme) {
   return 0;
 }
 
-std::string hostText(const std::string& host) {
-  std::string clean = plainLine(asciiLower(host), 120);
+std::string hostText(const signInAsker& asker) {
+  std::string clean = plainLine(asciiLower(asker.Host), 1000);
   // An IPv6 address is written in brackets when a port follows.
-  return clean.find(':') != std::string::npos ? "[" + clean + "]" : clean;
+  if (clean.find(':') != std::string::npos) return "[" + clean + "]";
+  return elidedHost(clean, asciiLower(asker.RegistrableDomain), signInHostLimit);
+}
+
+bool isAnotherSite(const signInAsker& asker) {
+  if (asker.Proxy || asker.ServerHost.empty()) return false;
+  auto [host, valid] = browserHost(asker.Host);
+  return !valid || host != asker.ServerHost;
+}
+
+void addNote(std::string& notes, const std::string& note) {
+  if (!notes.empty()) notes += "\n";
+  notes += note;
 }
 
 }  // namespace
@@ -22,7 +36,12 @@ std::string hostText(const std::string& host) {
 signInWording signInWordingFor(const signInAsker& asker) {
   signInWording wording;
   wording.Title = "登录 / Sign in";
-  std::string host = hostText(asker.Host);
+  std::string host = hostText(asker);
+  if (isAnotherSite(asker)) {
+    wording.Notes =
+        "页面中的另一个网站要求登录，不是你的服务器。\nAnother site inside this page asks, not "
+        "your server.";
+  }
   if (asker.Proxy) {
     std::string place = host + (asker.Port != 0 ? ":" + std::to_string(asker.Port) : "");
     wording.Heading =
@@ -35,14 +54,14 @@ signInWording signInWordingFor(const signInAsker& asker) {
     }
     wording.Heading = origin + " 要求登录。\n" + origin + " asks you to sign in.";
     if (scheme != "https") {
-      wording.Notes = "与此网站的连接不是私密连接。\nYour connection to this site is not private.";
+      addNote(wording.Notes,
+              "与此网站的连接不是私密连接。\nYour connection to this site is not private.");
     }
   }
   if (asker.Retry) {
-    if (!wording.Notes.empty()) wording.Notes += "\n";
-    wording.Notes +=
-        "用户名或密码不正确，请重试。\nThe user name or password was not accepted. "
-        "Try again.";
+    addNote(wording.Notes,
+            "用户名或密码不正确，请重试。\nThe user name or password was not accepted. "
+            "Try again.");
   }
   return wording;
 }

@@ -98,6 +98,8 @@ void windowsHost::takeController(ICoreWebView2Controller* controller) {
   if (FAILED(result)) return setUpFailed("Subscribing to close requests failed with ", result);
   result = subscribeToFullScreen();
   if (FAILED(result)) return setUpFailed("Subscribing to full screen changes failed with ", result);
+  result = watchDocuments();
+  if (FAILED(result)) return setUpFailed("Subscribing to navigations failed with ", result);
   watchCertificateErrors();
   if (Failures.Starting) return browserReadyAgain();
   BrowserReady.store(true);
@@ -129,6 +131,7 @@ void windowsHost::closeBrowser() {
   Closing.Answer.reset();
   FullScreen.Subscription.end();
   Certificates.Subscription.end();
+  Documents.stop();
   Scripts.Handler.reset();
   Scripts.Pending = 0;
   Scripts.PageHeld = false;

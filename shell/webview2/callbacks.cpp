@@ -1,5 +1,8 @@
 #include "shell/webview2/callbacks.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "shell/webview2/windows_host.h"
 
 namespace {
@@ -111,6 +114,38 @@ certificateErrorDetected(certificateErrorHandler* self, ICoreWebView2*,
   return S_OK;
 }
 
+// The navigation's id, or nothing when the runtime gives none.
+template <class Args>
+std::optional<std::uint64_t> navigationIdOf(Args* args) {
+  std::uint64_t id = 0;
+  if (args == nullptr || FAILED(args->lpVtbl->get_NavigationId(args, &id))) return std::nullopt;
+  return id;
+}
+
+HRESULT STDMETHODCALLTYPE navigationStarting(navigationStartingHandler* self, ICoreWebView2*,
+                                             ICoreWebView2NavigationStartingEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  std::optional<std::uint64_t> id = navigationIdOf(args);
+  if (owner != nullptr && id) owner->navigationStarting(*id);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE contentLoading(contentLoadingHandler* self, ICoreWebView2*,
+                                         ICoreWebView2ContentLoadingEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  std::optional<std::uint64_t> id = navigationIdOf(args);
+  if (owner != nullptr && id) owner->contentLoading(*id);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE navigationCompleted(navigationCompletedHandler* self, ICoreWebView2*,
+                                              ICoreWebView2NavigationCompletedEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  std::optional<std::uint64_t> id = navigationIdOf(args);
+  if (owner != nullptr && id) owner->navigationCompleted(*id);
+  return S_OK;
+}
+
 const ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl environmentHandlerVtbl =
     callbackVtblFor<environmentHandler,
                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl>(
@@ -147,6 +182,15 @@ const ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl certificateErr
     callbackVtblFor<certificateErrorHandler,
                     ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl>(
         certificateErrorDetected);
+const ICoreWebView2NavigationStartingEventHandlerVtbl navigationStartingHandlerVtbl =
+    callbackVtblFor<navigationStartingHandler, ICoreWebView2NavigationStartingEventHandlerVtbl>(
+        navigationStarting);
+const ICoreWebView2ContentLoadingEventHandlerVtbl contentLoadingHandlerVtbl =
+    callbackVtblFor<contentLoadingHandler, ICoreWebView2ContentLoadingEventHandlerVtbl>(
+        contentLoading);
+const ICoreWebView2NavigationCompletedEventHandlerVtbl navigationCompletedHandlerVtbl =
+    callbackVtblFor<navigationCompletedHandler, ICoreWebView2NavigationCompletedEventHandlerVtbl>(
+        navigationCompleted);
 
 }  // namespace
 
@@ -188,4 +232,16 @@ heldCallback<scriptResultHandler> makeCloseAnswerHandler(windowsHost* host, unsi
 
 heldCallback<certificateErrorHandler> makeCertificateErrorHandler(windowsHost* host) {
   return makeCallback<certificateErrorHandler>(certificateErrorHandlerVtbl, host);
+}
+
+heldCallback<navigationStartingHandler> makeNavigationStartingHandler(windowsHost* host) {
+  return makeCallback<navigationStartingHandler>(navigationStartingHandlerVtbl, host);
+}
+
+heldCallback<contentLoadingHandler> makeContentLoadingHandler(windowsHost* host) {
+  return makeCallback<contentLoadingHandler>(contentLoadingHandlerVtbl, host);
+}
+
+heldCallback<navigationCompletedHandler> makeNavigationCompletedHandler(windowsHost* host) {
+  return makeCallback<navigationCompletedHandler>(navigationCompletedHandlerVtbl, host);
 }

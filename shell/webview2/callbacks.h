@@ -8,6 +8,7 @@
 
 #include "shell/webview2/webview2.h"
 #include "shell/webview2/webview2_certificates.h"
+#include "shell/webview2/webview2_navigation.h"
 
 struct windowsHost;
 
@@ -21,6 +22,9 @@ using windowCloseHandler = webview2::ICoreWebView2WindowCloseRequestedEventHandl
 using fullScreenHandler = webview2::ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 using scriptResultHandler = webview2::ICoreWebView2ExecuteScriptCompletedHandler;
 using certificateErrorHandler = webview2::ICoreWebView2ServerCertificateErrorDetectedEventHandler;
+using navigationStartingHandler = webview2::ICoreWebView2NavigationStartingEventHandler;
+using contentLoadingHandler = webview2::ICoreWebView2ContentLoadingEventHandler;
+using navigationCompletedHandler = webview2::ICoreWebView2NavigationCompletedEventHandler;
 
 // The interface's vtable pointer first, then a reference count and the host
 // it reports to. The host holds one reference and clears Host at teardown,
@@ -90,3 +94,6 @@ heldCallback<fullScreenHandler> makeFullScreenHandler(windowsHost* host);
 // One for each time the page is asked whether it may close; `ask` names it.
 heldCallback<scriptResultHandler> makeCloseAnswerHandler(windowsHost* host, unsigned ask);
 heldCallback<certificateErrorHandler> makeCertificateErrorHandler(windowsHost* host);
+heldCallback<navigationStartingHandler> makeNavigationStartingHandler(windowsHost* host);
+heldCallback<contentLoadingHandler> makeContentLoadingHandler(windowsHost* host);
+heldCallback<navigationCompletedHandler> makeNavigationCompletedHandler(windowsHost* host);

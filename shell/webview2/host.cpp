@@ -85,6 +85,9 @@ void windowsHost::webMessageReceived(webview2::ICoreWebView2WebMessageReceivedEv
   LPWSTR source = nullptr;
   result = args.lpVtbl->get_Source(&args, &source);
   message.SourceUrl = takeBrowserString(result, source).value_or(std::string());
+  // Sent by the document on screen, which the next one may have replaced
+  // for scripts already (documents.cpp).
+  message.Document = shownDocument();
   handleWebMessage(*this, message);
 }
 
@@ -158,13 +161,13 @@ void windowsHost::registerScriptsAgain() {
   for (const std::wstring& script : Scripts.Scripts) registerScript(script);
 }
 
-void windowsHost::runScript(const std::string& script) {
+void windowsHost::runScript(const std::string& script, const std::string&) {
   std::optional<std::wstring> text = toWide(script);
   webview2::ICoreWebView2* view = usableView();
   if (view != nullptr && text) view->lpVtbl->ExecuteScript(view, text->c_str(), nullptr);
 }
 
-void windowsHost::postWebMessage(const std::optional<std::string>& text) {
+void windowsHost::postWebMessage(const std::optional<std::string>& text, const std::string&) {
   // A message that was not a string has no text to echo.
   webview2::ICoreWebView2* view = usableView();
   if (view == nullptr || !text) return;

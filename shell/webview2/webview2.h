@@ -83,6 +83,10 @@ struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+// Declared in webview2_navigation.h.
+struct ICoreWebView2NavigationStartingEventHandler;
+struct ICoreWebView2ContentLoadingEventHandler;
+struct ICoreWebView2NavigationCompletedEventHandler;
 
 template <class Self>
 using queryInterfaceSlot = HRESULT(STDMETHODCALLTYPE*)(Self*, REFIID, void**);
@@ -157,16 +161,19 @@ struct ICoreWebView2Vtbl {
   unusedSlot get_Source;
   methodSlot<ICoreWebView2, LPCWSTR> Navigate;
   methodSlot<ICoreWebView2, LPCWSTR> NavigateToString;
-  unusedSlot add_NavigationStarting;
-  unusedSlot remove_NavigationStarting;
-  unusedSlot add_ContentLoading;
-  unusedSlot remove_ContentLoading;
+  methodSlot<ICoreWebView2, ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*>
+      add_NavigationStarting;
+  methodSlot<ICoreWebView2, EventRegistrationToken> remove_NavigationStarting;
+  methodSlot<ICoreWebView2, ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*>
+      add_ContentLoading;
+  methodSlot<ICoreWebView2, EventRegistrationToken> remove_ContentLoading;
   unusedSlot add_SourceChanged;
   unusedSlot remove_SourceChanged;
   unusedSlot add_HistoryChanged;
   unusedSlot remove_HistoryChanged;
-  unusedSlot add_NavigationCompleted;
-  unusedSlot remove_NavigationCompleted;
+  methodSlot<ICoreWebView2, ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*>
+      add_NavigationCompleted;
+  methodSlot<ICoreWebView2, EventRegistrationToken> remove_NavigationCompleted;
   unusedSlot add_FrameNavigationStarting;
   unusedSlot remove_FrameNavigationStarting;
   unusedSlot add_FrameNavigationCompleted;
@@ -435,6 +442,12 @@ CORVANE_SLOT(ICoreWebView2Vtbl, Release, 2);
 CORVANE_SLOT(ICoreWebView2Vtbl, get_Settings, 3);
 CORVANE_SLOT(ICoreWebView2Vtbl, Navigate, 5);
 CORVANE_SLOT(ICoreWebView2Vtbl, NavigateToString, 6);
+CORVANE_SLOT(ICoreWebView2Vtbl, add_NavigationStarting, 7);
+CORVANE_SLOT(ICoreWebView2Vtbl, remove_NavigationStarting, 8);
+CORVANE_SLOT(ICoreWebView2Vtbl, add_ContentLoading, 9);
+CORVANE_SLOT(ICoreWebView2Vtbl, remove_ContentLoading, 10);
+CORVANE_SLOT(ICoreWebView2Vtbl, add_NavigationCompleted, 15);
+CORVANE_SLOT(ICoreWebView2Vtbl, remove_NavigationCompleted, 16);
 CORVANE_SLOT(ICoreWebView2Vtbl, add_PermissionRequested, 23);
 CORVANE_SLOT(ICoreWebView2Vtbl, remove_PermissionRequested, 24);
 CORVANE_SLOT(ICoreWebView2Vtbl, add_ProcessFailed, 25);

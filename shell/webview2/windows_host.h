@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,6 +121,28 @@ struct certificateErrors {
       &webview2::ICoreWebView2_14Vtbl::remove_ServerCertificateErrorDetected};
 };
 
+// Which top-level document is on screen, from the main frame's navigation
+// events (documents.cpp). Its names carry the browser they come from: a new
+// browser's navigation ids may start again.
+struct documents {
+  subscription<navigationStartingHandler> StartingEvents{
+      &ICoreWebView2Vtbl::add_NavigationStarting, &ICoreWebView2Vtbl::remove_NavigationStarting};
+  subscription<contentLoadingHandler> LoadingEvents{&ICoreWebView2Vtbl::add_ContentLoading,
+                                                    &ICoreWebView2Vtbl::remove_ContentLoading};
+  subscription<navigationCompletedHandler> CompletedEvents{
+      &ICoreWebView2Vtbl::add_NavigationCompleted, &ICoreWebView2Vtbl::remove_NavigationCompleted};
+  unsigned Browser = 0;  // how many browsers this window has had
+  std::uint64_t ShownNavigation = 0;
+  std::optional<std::uint64_t> StartingNavigation;  // started since, if any
+
+  void stop() {
+    StartingEvents.end();
+    LoadingEvents.end();
+    CompletedEvents.end();
+    StartingNavigation.reset();
+  }
+};
+
 struct windowsHost final : host {
   HWND Window = nullptr;
   DWORD UiThread = 0;
@@ -140,6 +163,7 @@ struct windowsHost final : host {
   closing Closing;
   fullScreen FullScreen;
   certificateErrors Certificates;
+  documents Documents;
 
   ~windowsHost() override;
 
@@ -148,8 +172,9 @@ struct windowsHost final : host {
   void navigate(const std::string& url) override;
   void showPageText(const std::string& html) override;
   void addDocumentCreationScript(const std::string& script) override;
-  void runScript(const std::string& script) override;
-  void postWebMessage(const std::optional<std::string>& text) override;
+  std::string currentDocument() override;
+  void runScript(const std::string& script, const std::string& document) override;
+  void postWebMessage(const std::optional<std::string>& text, const std::string& document) override;
   void wakeUiThread() override;
   void run() override;
   void destroy() override;
@@ -209,6 +234,13 @@ struct windowsHost final : host {
   HRESULT subscribeToFullScreen();
   void fullScreenChanged();
   void leaveFullScreen();
+
+  // The document on screen (documents.cpp; currentDocument too).
+  HRESULT watchDocuments();
+  void navigationStarting(std::uint64_t navigation);
+  void contentLoading(std::uint64_t navigation);
+  void navigationCompleted(std::uint64_t navigation);
+  std::string shownDocument() const;
 
   // Refused certificates (certificate_errors.cpp).
   void watchCertificateErrors();

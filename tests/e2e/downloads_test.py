@@ -19,6 +19,7 @@ import urllib.parse
 
 from support import accessibility
 from support import suite
+from support.display import SCREEN_HEIGHT, SCREEN_WIDTH
 from support.linux_program import Corvane, ProgramTestCase
 from support.host_proxy import HostProxyServer
 from support.waiting import WAIT, wait_for
@@ -49,7 +50,9 @@ DISGUISED_NAME = "Statement-2026-11.pdf\u3164"
 # (the window fills the screen from its upper left corner).
 LINKS = {name: (150, 81 + 52 * row) for row, name in enumerate(
     ("attachment", "unknown", "attribute", "blob", "slow", "large", "framed", "climbing", "newtab",
-     "opened"))}
+     "opened", "broken"))}
+
+NOTICE_GOES_AFTER = 5  # seconds a saved notice stays once left alone
 
 DOWNLOADS_QUESTION = "下载仍在进行 / Downloads are in progress"
 
@@ -59,6 +62,12 @@ NO_FILE_PROGRAM = "没有可打开此类文件的程序。/ No program opens thi
 NOT_OPENED_PROGRAM = ("这是程序或启动器，不从这里打开。/ This file is a program or a launcher: "
                       "it is not opened from here.")
 
+SEVERAL_FROM_FRAME = ("http://files.example 想要下载多个文件。/ http://files.example wants to "
+                      "download several files.")
+
+SEVERAL_FROM_SERVER = "%s 想要下载多个文件。/ %s wants to download several files."
+# The link of pages/downloadsender.html, on the screen, when it is the page.
+SENDER_LINK = (160, 31)
 # The link inside the frame of pages/downloadframe.html, on the screen.
 FRAME_LINK = (184, 91)
 
@@ -81,7 +90,10 @@ class DownloadServer(HostProxyServer):
     def handle_get(self, request):
         self.take_proxied_form(request)
         path = request.path.split("?")[0]
+        if path.startswith("/files/burst/"):
+            path = "/files/burst"
         files = {
+            "/files/burst": (b"burst\n", "text/plain", None),
             "/files/disguised": (DISGUISED_PROGRAM, "application/pdf",
                                  "attachment; filename*=UTF-8''" +
                                  urllib.parse.quote(DISGUISED_NAME)),
@@ -96,12 +108,21 @@ class DownloadServer(HostProxyServer):
             "/files/large/large.bin": (LARGE_BODY, "application/octet-stream", None),
             "/files/slow/big.bin": (SLOW_BODY, "application/octet-stream", None),
         }
-        if path not in files:
+        if path not in files and path != "/files/broken/cut.bin":
             super().handle_get(request)
             return
         with self.lock:
             self.requests.append(request.path)
             self.lock.notify_all()
+        if path == "/files/broken/cut.bin":
+            # Less than it promised, then the connection ends: a failed download.
+            request.send_response(200)
+            request.send_header("Content-Type", "application/octet-stream")
+            request.send_header("Content-Length", str(len(SLOW_BODY)))
+            request.end_headers()
+            request.wfile.write(SLOW_BODY[:1000])
+            request.close_connection = True
+            return
         body, kind, disposition = files[path]
         release = self.slow_release if path == "/files/slow/big.bin" else None
         request.send_response(200)
@@ -271,8 +292,13 @@ class Downloads(ProgramTestCase):
 
     def click(self, run, x, y):
         run.xdotool("mousemove", str(x), str(y), "click", "1")
-        # Away from the notices, so none is drawn hovered when it is read.
-        run.xdotool("mousemove", "500", "40")
+        self.rest_pointer_on_the_notices(run)
+
+    def rest_pointer_on_the_notices(self, run):
+        # So no saved notice goes by itself while the test reads them: on
+        # the lowest card's lower edge, off its buttons, so none is drawn
+        # hovered.
+        run.xdotool("mousemove", str(SCREEN_WIDTH - 12 - 60), str(SCREEN_HEIGHT - 12 - 4))
 
     def click_link(self, run, name):
         self.click(run, *LINKS[name])
@@ -465,6 +491,26 @@ class Downloads(ProgramTestCase):
         self.assertEqual(run.process.wait(WAIT), 0, run.log())
         self.assertEqual(user_files(self.downloads), ["big.bin"])
 
+    def test_a_saved_notice_goes_by_itself_once_left_alone_and_a_failed_one_stays(self):
+        run = self.open_page()
+        for link, expected in (("broken", ["failed"]), ("attachment", ["failed", "saved"]),
+                               ("attribute", ["failed", "saved", "saved"])):
+            self.click_link(run, link)
+            self.wait_states(expected, link)
+        # A download cut short is not kept as if it were whole.
+        self.assertEqual(user_files(self.downloads), ["notes.txt", "report.txt"])
+        self.assertIn("the connection ended before the whole file came", run.log())
+        # The keyboard on the notices, the pointer off them: none goes.
+        run.key("F6")
+        run.xdotool("mousemove", "500", "40")
+        time.sleep(NOTICE_GOES_AFTER + 2)  # nothing to wait for: the notices must stay
+        self.assertEqual(states(self.xvfb.display), ["failed", "saved", "saved"])
+        # Once it is back with the page, the saved ones go; the failed one stays.
+        run.key("Escape")
+        self.wait_states(["failed"], "the saved notices gone by themselves")
+        self.assertPageHasKeyboard(run, "k")
+        self.close(run)
+
     def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
         opened = os.path.join(self.appdata, "opened")
         self.fake_file_manager(opened)
@@ -609,6 +655,85 @@ class Downloads(ProgramTestCase):
                       os.path.join(self.downloads, shown), run.log())
         self.assertFalse(os.path.exists(opened))
         self.close(run)
+
+    def question_buttons(self, bus, run, text):
+        """The answers of the bar above the page that asks text, by name;
+        None while it shows no such question."""
+        shown = accessibility.showing(bus.tree(run.process.pid))
+        if not any(node["role"] == "label" and node["text"] == text for node in shown):
+            return None
+        return {node["name"]: node for node in shown if node["role"] == "push button" and
+                node["name"] in ("允许 / Allow", "阻止 / Block")}
+
+    def refusals_logged(self, run):
+        """How many downloads the log says were refused."""
+        count = 0
+        for line in run.log().splitlines():
+            if "refused a download " in line:
+                count += 1
+            elif line.endswith(" more downloads") and "refused " in line:
+                count += int(line.split("refused ")[1].split()[0])
+        return count
+
+    def test_a_frame_of_another_host_downloads_nothing_without_a_click_in_it(self):
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        run = self.start_with_frame("?burst=30", bus=bus)
+        self.server.wait_report("download-burst-done")
+        wait_for(lambda: self.refusals_logged(run) == 30,
+                 "30 downloads refused in the log")
+        self.assertIn("refused a download from http://files.example: a frame of another host, "
+                      "with no click in it", run.log())
+        self.assertEqual(user_files(self.downloads), [])
+        self.assertIsNone(self.question_buttons(bus, run, SEVERAL_FROM_FRAME))
+        # A click inside the frame downloads; the notice names who asked.
+        self.click(run, *FRAME_LINK)
+        self.wait_files(self.downloads, ["Statement-2026-11.pdf"])
+        self.wait_notice_says(bus, run, "Statement-2026-11.pdf", "来自 / From http://files.example")
+        self.close(run)
+
+    def test_further_downloads_with_no_click_between_are_asked_about_once_per_origin(self):
+        bus = accessibility.AccessibilityBus()
+        self.addCleanup(bus.stop)
+        cases = [
+            # the answer, what the download folder holds after it
+            ("阻止 / Block", ["burst-0.txt"]),
+            ("允许 / Allow", ["burst-0.txt", "burst-1.txt"]),
+        ]
+        for answer, saved in cases:
+            with self.subTest(answer):
+                shutil.rmtree(self.downloads, ignore_errors=True)
+                self.server.reset()
+                # The server's own page: one click, the first download, then
+                # one more with none.
+                self.store(self.server.same + "/e2e/downloadsender/?series=2")
+                run = self.start(environment=bus.environment)
+                self.server.wait_report("download-sender-ready")
+                question = SEVERAL_FROM_SERVER % (self.server.same, self.server.same)
+                self.click(run, *SENDER_LINK)
+                self.server.wait_report("download-series-done")
+                buttons = wait_for(lambda: self.question_buttons(bus, run, question),
+                                   "the question about several downloads")
+                self.assertEqual(sorted(buttons), ["允许 / Allow", "阻止 / Block"])
+                self.wait_files(self.downloads, ["burst-0.txt"])
+                x, y, width, height = buttons[answer]["box"]
+                self.click(run, x + width // 2, y + height // 2)
+                wait_for(lambda: self.question_buttons(bus, run, question) is None,
+                         "the question answered")
+                self.wait_files(self.downloads, saved)
+                self.assertIn("several downloads from %s for this run" % self.server.same,
+                              run.log())
+                # Asked once: the answer holds for the origin for the run.
+                self.click(run, *SENDER_LINK)
+                self.server.wait_report("download-series-done",
+                                        where=lambda report: report["round"] == 2)
+                if answer == "允许 / Allow":
+                    saved = saved + ["burst-0 (1).txt", "burst-1 (1).txt"]
+                else:
+                    saved = saved + ["burst-0 (1).txt"]
+                self.wait_files(self.downloads, saved)
+                self.assertIsNone(self.question_buttons(bus, run, question))
+                self.close(run)
 
     def test_a_folder_that_takes_no_file_fails_in_the_notice_and_keeps_nothing(self):
         if os.geteuid() != 0 or shutil.which("unshare") is None:

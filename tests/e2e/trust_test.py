@@ -9,6 +9,7 @@ Xvfb, test server and program runner of tests/support.
     trust_test.py --corvane build/linux/corvane [unittest args]
 """
 
+import re
 import socket
 import sys
 import urllib.parse
@@ -62,6 +63,34 @@ class Takeover(ProgramTestCase):
                       run.log())
         self.assertEqual(self.stored(), stored)
         self.close(run)
+
+    def test_an_echo_goes_only_to_the_document_that_sent_the_message(self):
+        # The server's page posts as it sends the window to another host; a
+        # page of another host floods as it sends the window to the server.
+        dropped = re.compile(r"dropped (\d+) echoes and replies: the document that sent the "
+                             r"message had gone")
+        cases = (("server page leaving", self.server.same, self.server.foreign, ""),
+                 ("foreign page flooding", self.server.foreign, self.server.same, "&flood"))
+        for case, leaving, arriving, flood in cases:
+            with self.subTest(case):
+                self.server.reset()
+                self.server.holds["/e2e/probe/after-left"] = "left"
+                echoes_page = arriving + "/e2e/echoes"
+                self.store(self.server.same + "/redirect?to=" + urllib.parse.quote(
+                    leaving + "/e2e/leaving?to=" + urllib.parse.quote(echoes_page, safe="") +
+                    flood, safe=""))
+                run = self.start()
+                report = self.server.wait_report("echoes")
+                self.assertEqual(report["href"], echoes_page)
+                # Its own call's echo, and nothing of the page before.
+                self.assertEqual(len(report["echoes"]), 1, report["echoes"][:3])
+                self.assertIn('"method":"qvChangeServer"', report["echoes"][0])
+                self.close(run)
+                counts = [int(found) for found in dropped.findall(run.log())]
+                self.assertTrue(counts and sum(counts) >= 1, run.log()[-2000:])
+                # One line for a burst, not one for each message.
+                self.assertLessEqual(len(counts), 3, counts)
+
 
 
 def main():

@@ -4,6 +4,7 @@ tests/e2e one Xvfb and one probe server, a fresh APPDATA per test and every
 program a test started killed after it."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -23,6 +24,9 @@ SETUP_RED = (0xE8, 0x45, 0x3C)
 MISMATCH = "function arguments mismatch"
 NOT_ALLOWED = "not allowed from this page"
 DROPPED = "dropped a web message that did not come from the top-level document"
+# A warning of the program's own process (the engine's processes, whose
+# lines name themselves, are left out).
+OWN_WARNING = re.compile(r"^(?:\*\* )?\((?!WebKit)[^:()\s]+:\d+\): .*WARNING \*\*.*$", re.MULTILINE)
 
 
 def program_environment(display, appdata, scratch, environment=None):
@@ -156,7 +160,8 @@ class ProgramTestCase(Case):
 
     scratch_prefix = "corvane-e2e-"
     # A suite that sets it fails a test whose program logged a GTK or GLib
-    # critical: a widget used wrongly, even when nothing else shows it.
+    # critical or warning: a widget or a deprecated setting used wrongly,
+    # even when nothing else shows it.
     forbid_criticals = False
 
     # The screen of the suite's Xvfb.
@@ -199,6 +204,7 @@ class ProgramTestCase(Case):
         if self.forbid_criticals:
             for log in logs:
                 self.assertNotIn("-CRITICAL **", log)
+                self.assertEqual(OWN_WARNING.findall(log), [])
 
     def store(self, address):
         write_settings(self.data_folder, settings_text(address))
@@ -209,6 +215,9 @@ class ProgramTestCase(Case):
     def start(self, *arguments, environment=None, program=None):
         """A run of the program under test, or of program in its place (a
         wrapper that starts it)."""
+        if self.forbid_criticals:
+            # GLib says what is deprecated only when asked to.
+            environment = dict({"G_ENABLE_DIAGNOSTIC": "1"}, **(environment or {}))
         run = Corvane(program or self.options.corvane, self.xvfb.display, self.appdata,
                       self.scratch, arguments, environment)
         self.runs.append(run)

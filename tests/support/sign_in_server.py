@@ -1,5 +1,6 @@
 """The probe server with HTTP sign-in: pages behind Basic and Digest under
-/auth/, and a proxy that asks for Basic sign-in first."""
+/auth/, on any host through it as the program's proxy (support/host_proxy.py),
+and, for one host, a proxy that asks for Basic sign-in first."""
 
 import base64
 import hashlib
@@ -8,13 +9,14 @@ import re
 import secrets
 import urllib.parse
 
-from support.probe_server import PAGES, ProbeServer
+from support.host_proxy import HostProxyServer
+from support.probe_server import PAGES
 
 SIGN_IN_TITLE = "登录 / Sign in"
 USER, PASSWORD = "ana", "s3cret!"
 REALM = "Corvane tests"
-# A host that only the proxy knows: the program reaches it through the proxy
-# or not at all.
+# A host that only the proxy knows: the program reaches it through the proxy,
+# after signing in to the proxy, or not at all.
 PROXIED_HOST = "corvane-auth.test"
 
 
@@ -22,9 +24,10 @@ def md5(text):
     return hashlib.md5(text.encode()).hexdigest()
 
 
-class AuthServer(ProbeServer):
+class AuthServer(HostProxyServer):
     """The probe server, with pages behind Basic and Digest sign-in under
-    /auth/, and a proxy that asks for Basic sign-in first."""
+    /auth/ on any host, and a proxy that asks for Basic sign-in first on the
+    way to PROXIED_HOST."""
 
     def __init__(self):
         super().__init__()
@@ -57,12 +60,12 @@ class AuthServer(ProbeServer):
         self.send_page(request, status, body, [(header, challenge)])
 
     def handle_get(self, request):
-        if request.path.startswith("http://"):
-            if not self.basic_ok(request.headers.get("Proxy-Authorization")):
-                self.refuse(request, 407, "Proxy-Authenticate", 'Basic realm="%s"' % REALM)
-                return
-            parts = urllib.parse.urlsplit(request.path)
-            request.path = urllib.parse.urlunsplit(("", "", parts.path, parts.query, ""))
+        if (request.path.startswith("http://")
+                and urllib.parse.urlsplit(request.path).hostname == PROXIED_HOST
+                and not self.basic_ok(request.headers.get("Proxy-Authorization"))):
+            self.refuse(request, 407, "Proxy-Authenticate", 'Basic realm="%s"' % REALM)
+            return
+        self.take_proxied_form(request)
         path = urllib.parse.urlsplit(request.path).path
         if path.startswith("/auth/basic/"):
             if not self.basic_ok(request.headers.get("Authorization")):

@@ -35,6 +35,10 @@
 //                            permission KIND  a permission request
 //                            certerror URL    the runtime could not verify the
 //                                             certificate of the server at URL
+//                            leave URL        the page sends the window to URL: the
+//                                             navigation starts (NavigationStarting)
+//                            arrive           the document of that navigation comes
+//                                             (ContentLoading, NavigationCompleted)
 //                            swallow          a nested loop that takes every waiting
 //                                             message, as the system's modal loops do
 //                            sizemove         the same between WM_ENTERSIZEMOVE and
@@ -101,6 +105,7 @@
 
 #include "shell/webview2/webview2.h"
 #include "shell/webview2/webview2_certificates.h"
+#include "shell/webview2/webview2_navigation.h"
 #include "tests/wine/json_text.h"
 
 using namespace webview2;
@@ -338,6 +343,12 @@ void later(std::function<void()> work) {
   PostMessageW(workWindow, workMessage, 0, 0);
 }
 
+// Ahead of whatever waits already, as the next thing the runtime does.
+void next(std::function<void()> work) {
+  pending.push_front(std::move(work));
+  PostMessageW(workWindow, workMessage, 0, 0);
+}
+
 // ------------------------------------------------------------ object basics
 
 // Every object handed out: the interface's vtable pointer, then its count and
@@ -474,6 +485,12 @@ ICoreWebView2ProcessFailedEventHandler* processFailedHandler = nullptr;
 ICoreWebView2WindowCloseRequestedEventHandler* windowCloseHandler = nullptr;
 ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullScreenHandler = nullptr;
 ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificateHandler = nullptr;
+ICoreWebView2NavigationStartingEventHandler* startingHandler = nullptr;
+ICoreWebView2ContentLoadingEventHandler* loadingHandler = nullptr;
+ICoreWebView2NavigationCompletedEventHandler* completedHandler = nullptr;
+std::uint64_t lastNavigation = 0;  // the id of the latest navigation
+// Where the page sent the window ("leave"), until its document comes.
+std::optional<std::string> leavingFor;
 ICoreWebView2* theWebView = nullptr;
 ICoreWebView2Environment* theEnvironment = nullptr;
 ICoreWebView2Controller* theController = nullptr;
@@ -555,6 +572,9 @@ void dropEventHandlers() {
   drop(windowCloseHandler);
   drop(fullScreenHandler);
   drop(certificateHandler);
+  drop(startingHandler);
+  drop(loadingHandler);
+  drop(completedHandler);
   for (auto* handler : hungScripts) dropHandler(handler);
   hungScripts.clear();
 }
@@ -689,6 +709,70 @@ void reportCertificateError(const std::string& uri) {
   deliver(certificateHandler, "ServerCertificateErrorDetected", theWebView,
           static_cast<ICoreWebView2ServerCertificateErrorDetectedEventArgs*>(args));
   args->lpVtbl->Release(args);
+}
+
+// The main frame's navigation events; each args object says only its id.
+template <class Args>
+struct navigationArgs : object<Args> {
+  std::uint64_t Id = 0;
+};
+
+template <class Args>
+HRESULT STDMETHODCALLTYPE navigationIdOf(Args* self, std::uint64_t* out) {
+  *out = static_cast<navigationArgs<Args>*>(self)->Id;
+  return S_OK;
+}
+
+template <class Args, const char* Name>
+const auto* navigationArgsVtbl = completed<Name>([] {
+  typename std::remove_const<typename std::remove_pointer<decltype(Args::lpVtbl)>::type>::type
+      vtbl{};
+  vtbl.QueryInterface = queryObject;
+  vtbl.AddRef = addObjectReference;
+  vtbl.Release = releaseObject;
+  vtbl.get_NavigationId = navigationIdOf<Args>;
+  return vtbl;
+}());
+
+constexpr char startingArgsName[] = "NavigationStartingEventArgs";
+constexpr char loadingArgsName[] = "ContentLoadingEventArgs";
+constexpr char completedArgsName[] = "NavigationCompletedEventArgs";
+
+template <class Args, const char* Name, class Handler>
+void raiseNavigationEvent(Handler* handler, const char* event, std::uint64_t id) {
+  record({event, number(static_cast<long long>(id))});
+  if (handler == nullptr) return;
+  auto* args = new navigationArgs<Args>();
+  args->lpVtbl = navigationArgsVtbl<Args, Name>;
+  args->Name = Name;
+  args->Id = id;
+  track(args);
+  deliver(handler, event, theWebView, static_cast<Args*>(args));
+  args->lpVtbl->Release(args);
+}
+
+void navigationStarts(std::uint64_t id) {
+  raiseNavigationEvent<ICoreWebView2NavigationStartingEventArgs, startingArgsName>(
+      startingHandler, "NavigationStarting", id);
+}
+
+void contentLoads(std::uint64_t id) {
+  raiseNavigationEvent<ICoreWebView2ContentLoadingEventArgs, loadingArgsName>(loadingHandler,
+                                                                              "ContentLoading", id);
+}
+
+void navigationCompletes(std::uint64_t id) {
+  raiseNavigationEvent<ICoreWebView2NavigationCompletedEventArgs, completedArgsName>(
+      completedHandler, "NavigationCompleted", id);
+}
+
+// What the runtime raises for a navigation the program asked for, one event
+// at a time: the new document comes before anything the script has it send.
+void raiseNavigationEventsLater() {
+  std::uint64_t id = ++lastNavigation;
+  next([id] { contentLoads(id); });
+  next([id] { navigationStarts(id); });
+  later([id] { navigationCompletes(id); });
 }
 
 void requestPermission(const std::string& kind) {
@@ -936,6 +1020,16 @@ void runScriptLine(const std::string& line) {
     senderOverride = rest;
   } else if (verb == "pagecall") {
     deliverMessage(pageCallMessage(rest), true);
+  } else if (verb == "leave") {
+    leavingFor = rest;
+    navigationStarts(++lastNavigation);
+  } else if (verb == "arrive" && leavingFor) {
+    documentSource = *leavingFor;
+    documentText.clear();
+    documentCalls = 0;
+    leavingFor.reset();
+    contentLoads(lastNavigation);
+    navigationCompletes(lastNavigation);
   } else if (verb == "certerror") {
     reportCertificateError(rest);
   } else if (verb == "permission") {
@@ -1102,6 +1196,7 @@ HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2* self, LPCWSTR uri) {
   if (HRESULT result = browserCall(self, {"Navigate", textOf(uri), content}); FAILED(result))
     return result;
   startDocument();
+  raiseNavigationEventsLater();
   documentSource = utf8(uri);
   documentText.clear();
   documentCalls = 0;
@@ -1112,6 +1207,7 @@ HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
   if (HRESULT result = browserCall(self, {"NavigateToString", textOf(html)}); FAILED(result))
     return result;
   startDocument();
+  raiseNavigationEventsLater();
   // The real control reports such a document as about:blank.
   documentSource = "about:blank";
   documentText = utf8(html);
@@ -1148,13 +1244,13 @@ HRESULT STDMETHODCALLTYPE
 addWindowCloseRequested(ICoreWebView2* self, ICoreWebView2WindowCloseRequestedEventHandler* handler,
                         EventRegistrationToken* token) {
   return addHandler(self, "add_WindowCloseRequested", "WindowCloseRequested", windowCloseHandler,
-                    handler, token, 4004);
+                    handler, token, 7007);
 }
 
 HRESULT STDMETHODCALLTYPE removeWindowCloseRequested(ICoreWebView2* self,
                                                      EventRegistrationToken token) {
   return removeHandler(self, "remove_WindowCloseRequested", "WindowCloseRequested",
-                       windowCloseHandler, token, 4004);
+                       windowCloseHandler, token, 7007);
 }
 
 HRESULT STDMETHODCALLTYPE addFullScreenChanged(
@@ -1181,6 +1277,7 @@ HRESULT STDMETHODCALLTYPE reload(ICoreWebView2* self) {
   if (HRESULT result = browserCall(self, {"Reload"}); FAILED(result)) return result;
   startDocument();
   documentCalls = 0;
+  raiseNavigationEventsLater();
   return S_OK;
 }
 
@@ -1285,6 +1382,42 @@ HRESULT STDMETHODCALLTYPE removeCertificateErrors(ICoreWebView2_14* self,
                        "ServerCertificateErrorDetected", certificateHandler, token, 3003);
 }
 
+HRESULT STDMETHODCALLTYPE addStarting(ICoreWebView2* self,
+                                      ICoreWebView2NavigationStartingEventHandler* handler,
+                                      EventRegistrationToken* token) {
+  return addHandler(self, "add_NavigationStarting", "NavigationStarting", startingHandler, handler,
+                    token, 4004);
+}
+
+HRESULT STDMETHODCALLTYPE removeStarting(ICoreWebView2* self, EventRegistrationToken token) {
+  return removeHandler(self, "remove_NavigationStarting", "NavigationStarting", startingHandler,
+                       token, 4004);
+}
+
+HRESULT STDMETHODCALLTYPE addLoading(ICoreWebView2* self,
+                                     ICoreWebView2ContentLoadingEventHandler* handler,
+                                     EventRegistrationToken* token) {
+  return addHandler(self, "add_ContentLoading", "ContentLoading", loadingHandler, handler, token,
+                    4005);
+}
+
+HRESULT STDMETHODCALLTYPE removeLoading(ICoreWebView2* self, EventRegistrationToken token) {
+  return removeHandler(self, "remove_ContentLoading", "ContentLoading", loadingHandler, token,
+                       4005);
+}
+
+HRESULT STDMETHODCALLTYPE addCompleted(ICoreWebView2* self,
+                                       ICoreWebView2NavigationCompletedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+  return addHandler(self, "add_NavigationCompleted", "NavigationCompleted", completedHandler,
+                    handler, token, 4006);
+}
+
+HRESULT STDMETHODCALLTYPE removeCompleted(ICoreWebView2* self, EventRegistrationToken token) {
+  return removeHandler(self, "remove_NavigationCompleted", "NavigationCompleted", completedHandler,
+                       token, 4006);
+}
+
 // The web view is an ICoreWebView2_14 too, unless it plays an older runtime.
 HRESULT STDMETHODCALLTYPE queryWebView(ICoreWebView2* self, REFIID iid, void** out) {
   if (out != nullptr && IsEqualGUID(iid, ICoreWebView2_14::Iid) && !failing("certificates")) {
@@ -1308,6 +1441,12 @@ const ICoreWebView2_14Vtbl* webViewVtbl = completed<webViewName>([] {
   vtbl.get_Settings = getSettings;
   vtbl.Navigate = navigate;
   vtbl.NavigateToString = navigateToString;
+  vtbl.add_NavigationStarting = addStarting;
+  vtbl.remove_NavigationStarting = removeStarting;
+  vtbl.add_ContentLoading = addLoading;
+  vtbl.remove_ContentLoading = removeLoading;
+  vtbl.add_NavigationCompleted = addCompleted;
+  vtbl.remove_NavigationCompleted = removeCompleted;
   vtbl.add_PermissionRequested = addPermissionRequested;
   vtbl.remove_PermissionRequested = removePermissionRequested;
   vtbl.AddScriptToExecuteOnDocumentCreated = addScript;

@@ -342,6 +342,26 @@ class HostUnderWineTest(HostCase):
                       run.log_messages())
         self.assertEqual(run.settings_file(), settings_text("http://evil.example"))
 
+    def test_an_echo_and_a_reply_go_only_to_the_document_that_sent_the_message(self):
+        stored = "https://corvane.example/app"
+        calls = [json.dumps({"id": n, "method": "nothing", "params": []}, separators=(",", ":"))
+                 for n in range(4)]
+        # A page of another host sends the window to the server, posting as
+        # it goes: a reply still queued when the navigation starts, and
+        # messages that come while it runs, are the gone page's.
+        script = ["source https://evil.example/page", "source https://evil.example/page",
+                  "message " + calls[0], "+leave " + stored, "message " + calls[1],
+                  "+message " + calls[2], "arrive", "source " + stored, "message " + calls[3],
+                  "close"]
+        run = self.start(script=script, stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual([r[1] for r in run.calls("PostWebMessageAsString")],
+                         [calls[0], calls[3]])
+        self.assertEqual(self.bridge_replies(run),
+                         ["window._rpc[3].resolve(null); window._rpc[3] = undefined"])
+        self.assertIn("dropped 5 echoes and replies: the document that sent the message had gone",
+                      run.log_messages())
+
     def test_change_server_brings_back_the_setup_page(self):
         stored = "https://corvane.example"
         call = '{"id":1,"method":"qvChangeServer","params":[]}'
