@@ -151,6 +151,24 @@ test('Enter submits on its release the text exactly as typed', async () => {
   await closeSetupPage(opened);
 });
 
+test('the release of an Enter pressed before the field had the focus submits nothing', async () => {
+  const opened = await openSetupPage({ address: 'https://app.example', answer: true });
+  const { page } = opened;
+  await page.mouse.click(5, 5);
+  await page.keyboard.down('Enter');
+  await page.focus('#u');
+  // The key held down: its repeats reach the field, and then its release.
+  await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  await settle(page);
+  assert.deepEqual(await savedTexts(page), [], 'a release whose press went elsewhere');
+  // A press the field sees and its release still submit.
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.deepEqual(await savedTexts(page), ['https://app.example']);
+  await closeSetupPage(opened);
+});
+
 test('Enter submits nothing while the field lacks the focus', async () => {
   const opened = await openSetupPage();
   const { page } = opened;

@@ -4,8 +4,10 @@
 The desktop entry's action starts the program with --change-server: the
 window opens on the setup page filled with the stored address instead of
 loading it, and confirming it stores and loads the (same or a new)
-address. Any other argument is refused with the usage line and status 2,
-before anything is created or read.
+address. A server page's button that calls qvChangeServer() brings the
+setup page from the keyboard, and stays there. Any other argument is
+refused with the usage line and status 2, before anything is created or
+read.
 
     change_server_test.py --corvane build/linux/corvane [unittest args]
 """
@@ -72,6 +74,31 @@ class ChangeServerAtStart(ProgramTestCase):
         run.key("Return")
         self.server.wait_request("/e2e/probe/moved")
         self.assertEqual(self.stored(), settings_text(self.server.same + "/e2e/probe/moved"))
+        self.close(run)
+
+
+class ChangeServerFromThePage(ProgramTestCase):
+
+    def test_enter_on_a_change_server_button_leaves_the_setup_page_up(self):
+        path = "/e2e/changebutton"
+        self.store(self.server.same + path)
+        run = self.start()
+        self.server.wait_report("changebutton-shown")
+        run.xdotool("windowfocus", "--sync", str(run.window))
+        # The press clicks the button; its release comes once the setup
+        # page, whose field has the focus, is up.
+        run.xdotool("keydown", "Return")
+        try:
+            wait_for(lambda: shows_setup_page(self.xvfb.display), "the setup page")
+        finally:
+            run.xdotool("keyup", "Return")
+        # The setup page still takes the keyboard: a press and release of
+        # its own connect, to the text now in the field.
+        run.xdotool("key", "End")
+        run.type("/typed")
+        run.key("Return")
+        self.server.wait_request(path + "/typed")
+        self.assertEqual(self.server.count_requests(path), 1, "the release connected back")
         self.close(run)
 
 

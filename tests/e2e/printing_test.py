@@ -23,7 +23,14 @@ TOO_SOON = IGNORED + "asked again soon after its dialog was cancelled"
 
 class Printing(ProgramTestCase):
     scratch_prefix = "corvane-printing-"
-    forbid_criticals = True
+
+    def tearDown(self):
+        # Criticals only, not warnings: GTK's printer backends behind the
+        # print dialog warn that this machine has no D-Bus system bus.
+        logs = [run.log() for run in self.runs]
+        super().tearDown()
+        for log in logs:
+            self.assertNotIn("-CRITICAL **", log)
 
     @classmethod
     def make_server(cls):
