@@ -117,6 +117,7 @@ void attachWindowConcerns(browserWindow& window) {
   attachPermissionPrompts(window);
   attachSafeClosing(window);
   attachBrowserKeys(window);
+  attachZoomMemory(window);
   attachFileChooser(window);
   attachSignIn(window);
   attachPrinting(window);

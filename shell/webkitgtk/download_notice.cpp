@@ -14,7 +14,8 @@ constexpr const char* partsKey = "corvane-download-notice";
 constexpr unsigned mostNotices = 4;
 
 // The card's edge tells the state at a glance: blue while running, green
-// once saved, red when it failed.
+// once saved, red when it failed. The keyboard's button has a solid light
+// ring, at least 3:1 against the button and the card (4.5:1 and 8:1).
 constexpr const char* noticeStyle = R"css(
 .corvane-download {
   background-color: #23272e;
@@ -39,6 +40,12 @@ constexpr const char* noticeStyle = R"css(
   padding: 4px 12px;
 }
 .corvane-download button:hover { background-color: #566175; }
+.corvane-download button:focus {
+  outline-color: #93c5fd;
+  outline-style: solid;
+  outline-width: 2px;
+  outline-offset: -4px;
+}
 .corvane-download button.close { background-color: #23272e; padding: 0 8px; }
 .corvane-download button.close:hover { background-color: #353a43; }
 .corvane-download progressbar trough {
@@ -313,6 +320,14 @@ std::string sizeText(guint64 bytes) {
   return result;
 }
 
+// A notice that says why the file is not offered for opening is a warning:
+// it stays until the user closes it, as a failed one does.
+void dismissUnlessWarning(GtkWidget* notice) {
+  noticeParts* parts = partsOf(notice);
+  if (parts != nullptr && parts->Saved.empty()) return;
+  removeNotice(notice);
+}
+
 }  // namespace
 
 GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
@@ -406,7 +421,7 @@ void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
   showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder,
             joinPosixPath(folder, savedName));
-  dismissWhenUnattended(notice, &removeNotice);
+  dismissWhenUnattended(notice, &dismissUnlessWarning);
 }
 
 void withholdOpening(GtkWidget* notice, const std::string& why) {

@@ -101,6 +101,8 @@ WebKitSettings* popupSettingsLike(WebKitSettings* original) {
   std::string agent = webkit_settings_get_user_agent(original);
   if (!agent.ends_with(popupUserAgentMark)) agent += popupUserAgentMark;
   webkit_settings_set_user_agent(copy, agent.c_str());
+  // The mark no quirk can take away (browser_window.h).
+  webkit_settings_set_enable_fullscreen(copy, FALSE);
   return copy;
 }
 

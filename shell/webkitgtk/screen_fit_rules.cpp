@@ -11,6 +11,10 @@ int capped(int wanted, int available) {
   return available > 0 ? std::min(wanted, available) : wanted;
 }
 
+// Four fifths of the area: the window's frame (its title bar at the
+// display's scale) and panels the area does not leave out still fit.
+int roomLeft(int available) { return available * 4 / 5; }
+
 }  // namespace
 
 screenBox fitIntoWorkArea(int width, int height, const screenBox& workArea) {
@@ -24,7 +28,7 @@ screenBox fitIntoWorkArea(int width, int height, const screenBox& workArea) {
 
 screenBox capMinimumToWorkArea(int minWidth, int minHeight, const screenBox& workArea) {
   screenBox box;
-  box.Width = capped(minWidth, workArea.Width);
-  box.Height = capped(minHeight, workArea.Height);
+  box.Width = capped(minWidth, roomLeft(workArea.Width));
+  box.Height = capped(minHeight, roomLeft(workArea.Height));
   return box;
 }

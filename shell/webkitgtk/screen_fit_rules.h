@@ -13,6 +13,6 @@ struct screenBox {
 // the area (floor of the halves).
 screenBox fitIntoWorkArea(int width, int height, const screenBox& workArea);
 
-// A minimum size never larger than the work area, so the window can always
-// be shown whole and maximised.
+// A minimum size of at most four fifths of the work area, so the window
+// with its frame, and any panel, can always be shown whole and maximised.
 screenBox capMinimumToWorkArea(int minWidth, int minHeight, const screenBox& workArea);

@@ -32,16 +32,25 @@ TEST(ScreenFit, the_window_is_capped_to_the_work_area_and_centred_on_it) {
   }
 }
 
-TEST(ScreenFit, the_minimum_never_exceeds_the_work_area) {
-  screenBox roomy = capMinimumToWorkArea(960, 640, {0, 0, 1920, 1080});
-  EXPECT_EQ(roomy.Width, 960);
-  EXPECT_EQ(roomy.Height, 640);
-  screenBox scaled = capMinimumToWorkArea(960, 640, {0, 0, 960, 540});
-  EXPECT_EQ(scaled.Width, 960);
-  EXPECT_EQ(scaled.Height, 540);
-  screenBox tiny = capMinimumToWorkArea(960, 640, {0, 0, 800, 600});
-  EXPECT_EQ(tiny.Width, 800);
-  EXPECT_EQ(tiny.Height, 600);
+TEST(ScreenFit, the_minimum_leaves_room_in_the_work_area_for_a_frame_and_panels) {
+  const fitCase cases[] = {
+      {"roomy", {0, 0, 1920, 1080}, 960, 640, {0, 0, 960, 640}},
+      {"1280 x 800: four fifths are the minimum itself",
+       {0, 0, 1280, 800},
+       960,
+       640,
+       {0, 0, 960, 640}},
+      // 1920 x 1080 at scale 2 is 960 x 540 in GTK's pixels.
+      {"scale 2", {0, 0, 960, 540}, 960, 640, {0, 0, 768, 432}},
+      {"small screen", {0, 0, 1024, 600}, 960, 640, {0, 0, 819, 480}},
+      {"unknown area", {0, 0, 0, 0}, 960, 640, {0, 0, 960, 640}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    screenBox box = capMinimumToWorkArea(c.Width, c.Height, c.WorkArea);
+    EXPECT_EQ(box.Width, c.Expected.Width);
+    EXPECT_EQ(box.Height, c.Expected.Height);
+  }
 }
 
 }  // namespace

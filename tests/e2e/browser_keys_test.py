@@ -21,6 +21,7 @@ from support import suite
 from support.linux_program import ProgramTestCase
 from support.probe_server import ProbeServer
 from support.processes import python_with_gi
+from support.settings_text import settings_text
 from support.waiting import WAIT, wait_for
 from support.x_client import save_screen, screen_area
 
@@ -246,6 +247,25 @@ class BrowserKeys(ProgramTestCase):
         self.assertTrue(all(abs(size["innerWidth"] - base) <= 1
                             for size in self.reports("keys-size")[marked:]))
         self.close(run)
+
+    def test_a_hosts_zoom_is_kept_in_the_profile_for_the_next_run(self):
+        path = "/e2e/keys/zoom"
+        run, shown = self.open_page(path)
+        base = shown["innerWidth"]
+        self.press(run, "ctrl+plus")
+        self.assertZoomedTo(base, 1.1)
+        self.close(run)
+
+        self.server.reset()
+        run = self.start()
+        wait_for(lambda: any(abs(report["innerWidth"] - base / 1.1) <= 1 for report in
+                             self.reports("keys-shown") + self.reports("keys-size")),
+                 "the page at 110 % again")
+        self.close(run)
+        # In the browser profile; the settings file holds the address alone.
+        self.assertEqual(self.stored(), settings_text(self.server.same + path))
+        self.assertTrue(os.path.isfile(os.path.join(self.data_folder, "webview",
+                                                    "zoom-levels.json")))
 
     def test_typing_in_a_page_field_keeps_working(self):
         path = "/e2e/keys/field"

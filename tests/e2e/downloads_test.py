@@ -192,7 +192,7 @@ def read_notices(display):
         button = [(x, row) for row in range(start, y) for x in range(edge, right)
                   if rows[row][x] == BUTTON]
         notice = {"state": state, "left": left + edge, "top": top + start,
-                  "right": left + right, "bottom": top + y, "buttons": []}
+                  "right": left + right, "bottom": top + y, "buttons": [], "button_boxes": []}
         if button:
             # The buttons stand in one row: runs of their colour along its
             # top, above their words.
@@ -207,9 +207,33 @@ def read_notices(display):
                     if x - run_start > 10:
                         notice["buttons"].append((left + (run_start + x) // 2,
                                                   top + (min(ys) + max(ys)) // 2))
+                        notice["button_boxes"].append((left + run_start, top + min(ys),
+                                                       x - run_start, max(ys) - min(ys) + 1))
                     run_start = None
         notices.append(notice)
     return notices
+
+
+def luminance(colour):
+    def linear(channel):
+        channel /= 255
+        return channel / 12.92 if channel <= 0.04045 else ((channel + 0.055) / 1.055) ** 2.4
+    red, green, blue = (linear(channel) for channel in colour)
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def contrast(first, second):
+    lighter, darker = sorted((luminance(first), luminance(second)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+def has_focus_ring(display, box):
+    """A line across most of the button, at 3:1 at least against it: the
+    ring's edge (the label's letters leave gaps)."""
+    left, top, width, height = box
+    rows = screen_area(display, left, top, width, height)
+    return any(sum(1 for colour in row if contrast(colour, BUTTON) >= 3) >= width * 0.7
+               for row in rows)
 
 
 def states(display):
@@ -511,6 +535,20 @@ class Downloads(ProgramTestCase):
         self.assertPageHasKeyboard(run, "k")
         self.close(run)
 
+    def test_the_keyboard_s_button_has_a_ring_of_3_to_1_at_least(self):
+        run = self.open_page()
+        self.click_link(run, "attachment")
+        self.wait_states(["saved"], "the download")
+        notice = read_notices(self.xvfb.display)[0]
+        self.assertEqual(len(notice["button_boxes"]), 2, notice)
+        self.assertFalse(any(has_focus_ring(self.xvfb.display, box)
+                             for box in notice["button_boxes"]))
+        run.key("F6")  # to the notice's first button, Open
+        wait_for(lambda: has_focus_ring(self.xvfb.display, notice["button_boxes"][0]),
+                 "a ring round the Open button")
+        self.assertFalse(has_focus_ring(self.xvfb.display, notice["button_boxes"][1]))
+        self.close(run)
+
     def test_open_folder_shows_the_download_folder_and_close_removes_the_notice(self):
         opened = os.path.join(self.appdata, "opened")
         self.fake_file_manager(opened)
@@ -654,6 +692,10 @@ class Downloads(ProgramTestCase):
         self.assertIn("not offering to open the download %s: it is a program or a launcher" %
                       os.path.join(self.downloads, shown), run.log())
         self.assertFalse(os.path.exists(opened))
+        # A warning stays, as a failure does, even with nobody at the notices.
+        run.xdotool("mousemove", "500", "40")
+        time.sleep(NOTICE_GOES_AFTER + 2)  # nothing to wait for: the notice must stay
+        self.assertEqual(self.shown_buttons(bus, run, shown), ["关闭 / Close", "打开文件夹 / Open folder"])
         self.close(run)
 
     def question_buttons(self, bus, run, text):

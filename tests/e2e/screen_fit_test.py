@@ -75,15 +75,16 @@ class ScreenFit(ProgramTestCase):
                            "the minimum size hint")
         self.assertLessEqual(minimum[0], WIDTH)
         self.assertLessEqual(minimum[1], HEIGHT)
-        # GTK's 960 x 640 minimum, at scale 2, capped to the 1080 rows.
-        self.assertEqual(minimum, (1920, 1080))
+        # GTK's 960 x 640 minimum, at scale 2, capped to four fifths of the
+        # screen: room for a frame and panels.
+        self.assertEqual(minimum, (1536, 864))
         maximum = size_hints(display, run.window)["maximum"]
         self.assertTrue(maximum is None or (maximum[0] >= WIDTH and maximum[1] >= HEIGHT),
                         maximum)
 
         # Made smaller and then as large as the screen, it is.
-        run.xdotool("windowsize", "--sync", str(run.window), "1200", "700")
-        wait_for(lambda: geometry(display, run.window)[2:] == (1200, 700), "a smaller window")
+        run.xdotool("windowsize", "--sync", str(run.window), "1600", "900")
+        wait_for(lambda: geometry(display, run.window)[2:] == (1600, 900), "a smaller window")
         run.xdotool("windowmove", "--sync", str(run.window), "0", "0")
         run.xdotool("windowsize", "--sync", str(run.window), str(WIDTH), str(HEIGHT))
         wait_for(lambda: geometry(display, run.window) == (0, 0, WIDTH, HEIGHT),

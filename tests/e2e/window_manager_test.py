@@ -104,6 +104,23 @@ class WindowManager(ProgramTestCase):
         self.close(run)
 
 
+    def test_at_scale_2_the_minimum_size_leaves_room_for_the_frame(self):
+        run = self.open_window({"GDK_SCALE": "2"})
+        # The work area openbox gives (no panels here: the whole screen).
+        area = self.numbers("-root", "_NET_WORKAREA")[:4]
+        frame = wait_for(lambda: self.numbers(run.window, "_NET_FRAME_EXTENTS"),
+                         "the frame's extents")
+        left, right, top, bottom = frame
+        hints = self.property_of(run.window, "WM_NORMAL_HINTS")
+        minimum = [int(value) for value in re.search(
+            r"program specified minimum size: (\d+) by (\d+)", hints).groups()]
+        self.assertLessEqual(minimum[0] + left + right, area[2], (minimum, frame, area))
+        self.assertLessEqual(minimum[1] + top + bottom, area[3], (minimum, frame, area))
+        # Room is left beside the frame too: a panel of a real desktop.
+        self.assertLess(minimum[1] + top + bottom, area[3] - 100, (minimum, frame, area))
+        self.close(run)
+
+
 def main():
     parser = suite.program_parser(__doc__)
     return suite.main(parser, "window manager", ("Xvfb", "xdotool", "xprop", "openbox",

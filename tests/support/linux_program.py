@@ -26,6 +26,10 @@ NOT_ALLOWED = "not allowed from this page"
 DROPPED = "dropped a web message that did not come from the top-level document"
 # A warning of the program's own process (the engine's processes, whose
 # lines name themselves, are left out).
+# Warnings of the machine the suites run on, not of the program: the print
+# dialog's printer search asks the system bus, which a build machine may
+# not run.
+MACHINE_WARNINGS = ("Couldn't connect to D-Bus system bus",)
 OWN_WARNING = re.compile(r"^(?:\*\* )?\((?!WebKit)[^:()\s]+:\d+\): .*WARNING \*\*.*$", re.MULTILINE)
 
 
@@ -38,8 +42,10 @@ def program_environment(display, appdata, scratch, environment=None):
            if key not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
                           "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")}
     home = os.path.join(scratch, "home")
+    # GSettings in memory: no desktop settings store (dconf) to reach.
     env.update(DISPLAY=display, APPDATA=appdata, HOME=home, GDK_BACKEND="x11",
-               NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
+               NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
+               XDG_CACHE_HOME=os.path.join(home, "cache"),
                XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CONFIG_HOME=os.path.join(home, "config"))
     for key, value in (environment or {}).items():
@@ -204,7 +210,9 @@ class ProgramTestCase(Case):
         if self.forbid_criticals:
             for log in logs:
                 self.assertNotIn("-CRITICAL **", log)
-                self.assertEqual(OWN_WARNING.findall(log), [])
+                self.assertEqual([warning for warning in OWN_WARNING.findall(log)
+                                  if not any(known in warning for known in MACHINE_WARNINGS)],
+                                 [])
 
     def store(self, address):
         write_settings(self.data_folder, settings_text(address))

@@ -40,8 +40,26 @@ CHANGE_SERVER_COMMAND = 0x0010
 CHANGE_SERVER_ITEM = ["separator", ""], ["string", "更改服务器… / Change server…"]
 
 STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-CHANNEL_SCRIPT = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}"
-MARKER_SCRIPT = 'window.QVDesktop = {platform: "windows"};'
+CHANNEL_SCRIPT = ("if (window.top === window) { "
+                  "window.external={invoke:s=>window.chrome.webview.postMessage(s)}; }")
+# Runs the document-creation scripts the program registered (JSON on the
+# standard input) in a top-level document and in a frame, as the runtime
+# does, and prints the globals each defined.
+DOCUMENT_SCRIPTS_IN_NODE = r"""
+const vm = require('node:vm');
+const scripts = JSON.parse(require('node:fs').readFileSync(0, 'utf8'));
+const found = {};
+for (const place of ['top', 'frame']) {
+  const context = vm.createContext({top: place === 'frame' ? {} : undefined,
+                                    chrome: {webview: {postMessage() {}}}});
+  vm.runInContext('var window = this; if (!window.top) { window.top = window; }', context);
+  for (const script of scripts) vm.runInContext(script, context);
+  found[place] = Object.keys(context).filter(
+      (name) => !['window', 'top', 'chrome'].includes(name)).sort();
+}
+console.log(JSON.stringify(found));
+"""
+MARKER_SCRIPT = 'if (window.top === window) { window.QVDesktop = {platform: "windows"}; }'
 
 
 class ImportTableTest(Case):
@@ -233,6 +251,20 @@ class HostUnderWineTest(HostCase):
         self.assertLess(run.index(completions[-1]), run.index(page))
         self.assertEqual(run.calls("NavigateToString"), [])
         self.assertEqual(run.settings_file(), settings_text(stored), "start-up never writes")
+
+    def test_in_a_frame_the_document_scripts_define_nothing(self):
+        # The runtime runs them in every frame too: ads, other sites' widgets.
+        run = self.start(["ready", "window", "close"],
+                         stored=settings_text("https://corvane.example"))
+        self.assertEqual(run.exit_code, 0)
+        node = shutil.which("node") or shutil.which("nodejs")
+        self.assertIsNotNone(node, "node runs the registered scripts")
+        found = json.loads(subprocess.run(
+            [node, "-e", DOCUMENT_SCRIPTS_IN_NODE], input=json.dumps(self.document_scripts(run)),
+            capture_output=True, text=True, check=True, timeout=60).stdout)
+        self.assertEqual(found, {
+            "top": ["QVDesktop", "_rpc", "external", "qvChangeServer", "qvSaveServer"],
+            "frame": []})
 
     def test_start_without_an_address(self):
         run = self.start(["ready", "window", "close"])
