@@ -1,5 +1,7 @@
 #include "base/url.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 
 namespace {
@@ -27,6 +29,13 @@ std::size_t hostEnd(std::string_view hostAndPort) {
     if (c == ':' && !inBrackets) return i;
   }
   return hostAndPort.size();
+}
+
+// What a server's name may hold once the browser wrote it (a percent escape
+// or a Unicode name decoded): the characters an address leaves unescaped.
+bool isNameCharacter(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || isUrlUnreserved(c) || isUrlSubDelimiter(c) ||
+         c == '%';
 }
 
 }  // namespace
@@ -83,15 +92,29 @@ std::string comparableHost(std::string_view url) {
   return browserHost(parts.Host).first;
 }
 
+std::string originOf(std::string_view lowerScheme, std::string_view host, std::optional<int> port) {
+  std::string origin = std::string(lowerScheme) + "://" + std::string(host);
+  if (port && *port != defaultPort(lowerScheme)) origin += ":" + std::to_string(*port);
+  return origin;
+}
+
 std::string browserOrigin(std::string_view url) {
-  std::string host = comparableHost(url);
-  if (host.empty()) return std::string();
   urlParts parts = splitUrl(url);
   std::string scheme = asciiLower(parts.Scheme);
-  std::string origin = scheme + "://" + host;
-  std::optional<int> port = portNumber(parts.Port);
-  if (port && *port != defaultPort(scheme)) origin += ":" + std::to_string(*port);
-  return origin;
+  // A blob: address is its document's, whose address follows the colon.
+  while (scheme == "blob") {
+    url = parts.Rest;
+    parts = splitUrl(url);
+    scheme = asciiLower(parts.Scheme);
+  }
+  if (!parts.HasAuthority) return std::string();
+  if (scheme == "file") return "file://";
+  std::string host = comparableHost(url);
+  if (host.empty()) return std::string();
+  if (!host.starts_with('[') && !std::all_of(host.begin(), host.end(), isNameCharacter)) {
+    return std::string();
+  }
+  return originOf(scheme, host, portNumber(parts.Port));
 }
 
 std::string urlOrigin(std::string_view url) {

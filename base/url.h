@@ -35,9 +35,16 @@ int defaultPort(std::string_view lowerScheme);
 // refuses.
 std::string comparableHost(std::string_view url);
 
-// The origin as the browser writes it: the scheme in lower case, "://", the
-// host as browserHost writes it, and ":" and the port unless it is the
-// scheme's own. Empty where comparableHost is.
+// The one spelling of an origin: the scheme (in lower case), "://", the
+// host as given, and ":" and the port unless there is none or it is the
+// scheme's own.
+std::string originOf(std::string_view lowerScheme, std::string_view host, std::optional<int> port);
+
+// The origin of an address as the browser writes it (originOf, with the
+// host as browserHost writes it): the origin inside a blob: address,
+// "file://" for a local file; empty for an address without a host
+// (about:blank, data:, no address at all) or with one that no server's name
+// could be, so a dialog never names a host that could break its line.
 std::string browserOrigin(std::string_view url);
 
 // scheme://host[:port] of an address as written, without user information,

@@ -140,3 +140,61 @@ TEST(url_test, hosts_and_origins_of_an_address) {
     EXPECT_EQ(urlOrigin(r.url), r.logged);
   }
 }
+
+// The origin the permission and download dialogs name a page by, and
+// remember answers for: scheme, host and port as the browser writes them.
+TEST(url_test, the_origin_a_dialog_names_a_page_by) {
+  struct originCase {
+    const char* Url;
+    const char* Origin;
+  };
+  const originCase cases[] = {
+      {"http://127.0.0.1:8080/e2e/perm?x=1#y", "http://127.0.0.1:8080"},
+      {"HTTPS://Example.COM/path", "https://example.com"},
+      {"https://example.com:443/", "https://example.com"},
+      {"http://example.com:80", "http://example.com"},
+      {"http://example.com:0080/", "http://example.com"},
+      {"https://example.com:8443?q", "https://example.com:8443"},
+      {"http://user:secret@example.com:81/", "http://example.com:81"},
+      {"http://a@b@example.com/", "http://example.com"},
+      {"http://[::1]:3000/x", "http://[::1]:3000"},
+      {"http://[FE80::1]/", "http://[fe80::1]"},
+      {"wss://chat.example.com:443/socket", "wss://chat.example.com"},
+      {"blob:https://example.com/7b1c-4d", "https://example.com"},
+      {"file:///home/user/page.html", "file://"},
+      {"http://example.com#frag", "http://example.com"},
+      {"http://example.com\\evil", "http://example.com"},
+      // Nothing to name: no host, or no address at all.
+      {"about:blank", ""},
+      {"data:text/html,<b>x</b>", ""},
+      {"javascript:alert(1)", ""},
+      {"", ""},
+      {"no scheme here", ""},
+      {"http:///path", ""},
+      {"http://:8080/", ""},
+      {"http://[::1/", ""},
+      {"http://[::1]x/", ""},
+      {"http://[::1]:80x/", ""},
+      // A port that is none, and a host that could break a line or markup.
+      {"http://example.com:99999/", ""},
+      {"http://example.com:8a/", ""},
+      {"http://exa mple.com/", ""},
+      {"http://<b>evil</b>.com/", ""},
+      {"http://evil.com\n.example.com/", ""},
+      {"http://\"quoted\".com/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Url);
+    EXPECT_EQ(browserOrigin(c.Url), c.Origin);
+  }
+}
+
+TEST(url_test, an_origin_is_spelled_one_way) {
+  EXPECT_EQ(originOf("https", "app.example", std::nullopt), "https://app.example");
+  EXPECT_EQ(originOf("https", "app.example", 443), "https://app.example");
+  EXPECT_EQ(originOf("http", "127.0.0.1", 8080), "http://127.0.0.1:8080");
+  EXPECT_EQ(originOf("https", "[::1]", 8443), "https://[::1]:8443");
+  EXPECT_EQ(originOf("http", "app.example", 443), "http://app.example:443");
+  EXPECT_EQ(originOf("wss", "chat.example", 443), "wss://chat.example");
+  EXPECT_EQ(originOf("corvane-shell", "page", 0), "corvane-shell://page:0");
+}

@@ -1,12 +1,10 @@
 #include "shell/webkitgtk/download_gate_rules.h"
 
-#include "base/ascii.h"
 #include "base/url.h"
 
 std::string downloadInitiator(std::string_view referer, std::string_view downloadAddress) {
   std::string origin = browserOrigin(referer);
   if (!origin.empty()) return origin;
-  if (startsWithIgnoringAsciiCase(downloadAddress, "blob:")) downloadAddress.remove_prefix(5);
   return browserOrigin(downloadAddress);
 }
 

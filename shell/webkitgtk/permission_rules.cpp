@@ -5,7 +5,6 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "base/url.h"
 
 namespace {
 
@@ -73,28 +72,7 @@ bool isCameraAndMicrophone(const std::vector<permissionKind>& kinds) {
          std::count(kinds.begin(), kinds.end(), permissionKind::microphone) == 1;
 }
 
-// What a server's name may hold as an address writes it (percent escapes,
-// the sub-delimiters and any non-ASCII byte of a Unicode name): a host
-// written otherwise is named by nothing in a dialog.
-bool isNameCharacter(char c) {
-  return static_cast<unsigned char>(c) >= 0x80 || isUrlUnreserved(c) || isUrlSubDelimiter(c) ||
-         c == '%';
-}
-
 }  // namespace
-
-std::string originOfUrl(std::string_view url) {
-  urlParts parts = splitUrl(url);
-  std::string scheme = asciiLower(parts.Scheme);
-  if (scheme == "blob") return originOfUrl(parts.Rest);
-  if (!parts.HasAuthority) return std::string();
-  if (scheme == "file") return "file://";
-  bool bracketed = parts.Host.starts_with('[');
-  if (!bracketed && !std::all_of(parts.Host.begin(), parts.Host.end(), isNameCharacter)) {
-    return std::string();
-  }
-  return browserOrigin(url);
-}
 
 std::string originText(const std::string& origin) {
   return origin.empty() ? std::string("此页面 / this page") : origin;

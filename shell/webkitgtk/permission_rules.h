@@ -35,14 +35,7 @@ struct permissionQuestion {
   std::string Detail;
 };
 
-// The origin of an address as the browser writes it (browserOrigin: the
-// host in its spelling, a port the scheme uses anyway left out); "file://"
-// for local files, the origin inside a blob: address; empty for an address
-// without a host (about:blank, data:, no address at all) or with one that
-// no server's name could be.
-std::string originOfUrl(std::string_view url);
-
-// How the dialog names a page's origin: the origin, or "此页面 / this page"
+// How the dialog names a page's origin (browserOrigin): the origin, or "此页面 / this page"
 // when there is none to name.
 std::string originText(const std::string& origin);
 

@@ -6,52 +6,6 @@ namespace {
 
 using kind = permissionKind;
 
-TEST(PermissionOrigin, an_address_is_named_by_scheme_host_and_port) {
-  struct originCase {
-    const char* Url;
-    const char* Origin;
-  };
-  const originCase cases[] = {
-      {"http://127.0.0.1:8080/e2e/perm?x=1#y", "http://127.0.0.1:8080"},
-      {"HTTPS://Example.COM/path", "https://example.com"},
-      {"https://example.com:443/", "https://example.com"},
-      {"http://example.com:80", "http://example.com"},
-      {"http://example.com:0080/", "http://example.com"},
-      {"https://example.com:8443?q", "https://example.com:8443"},
-      {"http://user:secret@example.com:81/", "http://example.com:81"},
-      {"http://a@b@example.com/", "http://example.com"},
-      {"http://[::1]:3000/x", "http://[::1]:3000"},
-      {"http://[FE80::1]/", "http://[fe80::1]"},
-      {"wss://chat.example.com:443/socket", "wss://chat.example.com"},
-      {"blob:https://example.com/7b1c-4d", "https://example.com"},
-      {"file:///home/user/page.html", "file://"},
-      {"http://example.com#frag", "http://example.com"},
-      {"http://example.com\\evil", "http://example.com"},
-      // Nothing to name: no host, or no address at all.
-      {"about:blank", ""},
-      {"data:text/html,<b>x</b>", ""},
-      {"javascript:alert(1)", ""},
-      {"", ""},
-      {"no scheme here", ""},
-      {"http:///path", ""},
-      {"http://:8080/", ""},
-      {"http://[::1/", ""},
-      {"http://[::1]x/", ""},
-      {"http://[::1]:80x/", ""},
-      // A port that is none, and a host that could break a line or markup.
-      {"http://example.com:99999/", ""},
-      {"http://example.com:8a/", ""},
-      {"http://exa mple.com/", ""},
-      {"http://<b>evil</b>.com/", ""},
-      {"http://evil.com\n.example.com/", ""},
-      {"http://\"quoted\".com/", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Url);
-    EXPECT_EQ(originOfUrl(c.Url), c.Origin);
-  }
-}
-
 TEST(PermissionOrigin, a_page_without_an_origin_is_called_this_page) {
   EXPECT_EQ(originText(""), "此页面 / this page");
   EXPECT_EQ(originText("http://127.0.0.1:8080"), "http://127.0.0.1:8080");

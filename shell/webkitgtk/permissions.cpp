@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/url.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/permission_rules.h"
 
@@ -103,7 +104,7 @@ permissionQuestion questionOf(WebKitPermissionRequest* request) {
 // view's address already names a page it has only started to load.
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* origin = new std::string(originOfUrl(textOf(webkit_web_view_get_uri(view))));
+  auto* origin = new std::string(browserOrigin(textOf(webkit_web_view_get_uri(view))));
   g_object_set_data_full(G_OBJECT(view), committedOriginKey, origin,
                          [](gpointer data) { delete static_cast<std::string*>(data); });
 }
@@ -206,7 +207,7 @@ gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* quer
   if (kind == permissionKind::unknown) return FALSE;
   gchar* originString =
       webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query));
-  std::string origin = originOfUrl(textOf(originString));
+  std::string origin = browserOrigin(textOf(originString));
   g_free(originString);
   std::optional<bool> answer = answersOfThisRun().answerFor(origin, {{kind}, ""});
   if (!answer) return FALSE;

@@ -1,17 +1,14 @@
 #include "shell/webkitgtk/sign_in_rules.h"
 
+#include <optional>
+
 #include "base/ascii.h"
 #include "base/host_elision.h"
 #include "base/text.h"
+#include "base/url.h"
 #include "base/url_host.h"
 
 namespace {
-
-unsigned defaultPortOf(const std::string& scheme) {
-  if (scheme == "http") return 80;
-  if (scheme == "https") return 443;
-  return 0;
-}
 
 std::string hostText(const signInAsker& asker) {
   std::string clean = plainLine(asciiLower(asker.Host), 1000);
@@ -48,10 +45,9 @@ signInWording signInWordingFor(const signInAsker& asker) {
         "代理服务器 " + place + " 要求登录。\nThe proxy " + place + " asks you to sign in.";
   } else {
     std::string scheme = plainLine(asciiLower(asker.Scheme), 20);
-    std::string origin = scheme + "://" + host;
-    if (asker.Port != 0 && asker.Port != defaultPortOf(scheme)) {
-      origin += ":" + std::to_string(asker.Port);
-    }
+    std::optional<int> port;
+    if (asker.Port != 0) port = static_cast<int>(asker.Port);
+    std::string origin = originOf(scheme, host, port);
     wording.Heading = origin + " 要求登录。\n" + origin + " asks you to sign in.";
     if (scheme != "https") {
       addNote(wording.Notes,

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/url.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -29,10 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string host = comparableHost(url);
   std::string origin = browserOrigin(url);
-  check(host.empty() == origin.empty(), "an origin exactly when a host");
+  std::string scheme = asciiLower(parts.Scheme);
+  // A blob: address takes its document's origin, a file one "file://": the
+  // others have an origin only where they have a host.
+  if (scheme != "blob" && scheme != "file") {
+    check(origin.empty() || !host.empty(), "an origin only with a host");
+  }
+  check(browserOrigin(origin) == origin, "the origin is its own origin");
   if (!host.empty()) {
     check(host == browserHost(parts.Host).first, "the host is the browser's spelling");
     check(browserHost(host).first == host, "the same host when read again");
+  }
+  if (!origin.empty() && scheme != "blob" && scheme != "file") {
     std::size_t after = origin.find("://");
     check(after != std::string::npos && origin.compare(after + 3, host.size(), host) == 0,
           "the origin names the host");
