@@ -125,6 +125,9 @@ void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request);
 // while one is up, it is brought to the front instead. answered, if given,
 // learns whether the user printed or cancelled.
 void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered);
+// Runs then once the window's print dialog is answered and, after Print, the
+// printing is done; false, and nothing kept, while no print dialog is up.
+bool waitForPrinting(GtkWindow* window, std::function<void()> then);
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first

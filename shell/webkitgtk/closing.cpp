@@ -312,8 +312,12 @@ void onCloseRequested(WebKitWebView*, gpointer data) {
   // While the page is being asked, or its answer is still on the way, the
   // engine's "close" may be its clock's; the check and the question decide.
   if (state->Asking != closeAsk::none || state->CheckPending) return;
-  // The page's own window.close().
-  if (!state->IsMain) gtk_widget_destroy(GTK_WIDGET(state->Window));
+  // The page's own window.close(); right after its window.print() (a
+  // receipt that prints and closes itself), once the print is answered.
+  if (state->IsMain) return;
+  GtkWindow* window = state->Window;
+  if (waitForPrinting(window, [window] { gtk_widget_destroy(GTK_WIDGET(window)); })) return;
+  gtk_widget_destroy(GTK_WIDGET(window));
 }
 
 void onLeaveAnswered(GtkDialog* dialog, int response, gpointer data) {

@@ -27,6 +27,7 @@ namespace {
 constexpr const char* dialogKey = "corvane-print-dialog";
 constexpr const char* historyKey = "corvane-print-history";
 constexpr const char* scriptsKey = "corvane-print-scripts";
+constexpr const char* openKey = "corvane-print-open";
 constexpr const char* reportWorld = "corvane-print";
 constexpr const char* reportHandler = "corvanePrintAsk";
 
@@ -112,7 +113,25 @@ void onReport(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointe
 struct openDialog {
   WebKitPrintOperation* Operation = nullptr;
   std::function<void(bool)> Answered;
+  // What waits for the dialog, and after Print for the printing: a popup's
+  // own window.close() right after its window.print().
+  std::function<void()> AfterPrinting;
 };
+
+void onPrintingFinished(WebKitPrintOperation* operation, gpointer data) {
+  auto* then = static_cast<std::function<void()>*>(data);
+  g_signal_handlers_disconnect_by_data(operation, data);
+  (*then)();
+  delete then;
+  g_object_unref(operation);
+}
+
+gboolean runAfterDialog(gpointer data) {
+  auto* then = static_cast<std::function<void()>*>(data);
+  (*then)();
+  delete then;
+  return G_SOURCE_REMOVE;
+}
 
 void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
   logLine(std::string("cannot print: ") + (error != nullptr ? error->message : "unknown error"));
@@ -131,6 +150,12 @@ void onDialogAnswered(GtkDialog* dialog, int response, gpointer data) {
     webkit_print_operation_set_page_setup(open->Operation,
                                           gtk_print_unix_dialog_get_page_setup(chooser));
     g_object_unref(settings);
+    if (open->AfterPrinting) {
+      auto* then = new std::function<void()>(std::move(open->AfterPrinting));
+      open->AfterPrinting = nullptr;
+      g_signal_connect(g_object_ref(open->Operation), "finished", G_CALLBACK(&onPrintingFinished),
+                       then);
+    }
     webkit_print_operation_print(open->Operation);
   }
   if (open->Answered) open->Answered(printed);
@@ -139,10 +164,14 @@ void onDialogAnswered(GtkDialog* dialog, int response, gpointer data) {
 
 void onDialogGone(GtkWidget* dialog, gpointer data) {
   auto* open = static_cast<openDialog*>(data);
-  if (GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog))) {
-    if (g_object_get_data(G_OBJECT(parent), dialogKey) == dialog) {
-      g_object_set_data(G_OBJECT(parent), dialogKey, nullptr);
-    }
+  GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+  if (parent != nullptr && g_object_get_data(G_OBJECT(parent), dialogKey) == dialog) {
+    g_object_set_data(G_OBJECT(parent), dialogKey, nullptr);
+  }
+  // Cancelled, or gone with its page: what waited runs, unless the window
+  // itself is going, once this dialog is gone.
+  if (open->AfterPrinting && parent != nullptr && !gtk_widget_in_destruction(GTK_WIDGET(parent))) {
+    g_idle_add(&runAfterDialog, new std::function<void()>(std::move(open->AfterPrinting)));
   }
   g_object_unref(open->Operation);
   delete open;
@@ -248,10 +277,21 @@ void showPrintDialog(browserWindow& window, std::function<void(bool printed)> an
   gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   g_object_set_data(G_OBJECT(window.Window), dialogKey, dialog);
+  g_object_set_data(G_OBJECT(dialog), openKey, open);
   g_signal_connect(dialog, "response", G_CALLBACK(&onDialogAnswered), open);
   g_signal_connect(dialog, "destroy", G_CALLBACK(&onDialogGone), open);
   gtk_widget_show(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
+}
+
+bool waitForPrinting(GtkWindow* window, std::function<void()> then) {
+  auto* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), dialogKey));
+  auto* open = dialog != nullptr
+                   ? static_cast<openDialog*>(g_object_get_data(G_OBJECT(dialog), openKey))
+                   : nullptr;
+  if (open == nullptr) return false;
+  open->AfterPrinting = std::move(then);
+  return true;
 }
 
 void attachPrinting(browserWindow& window) {

@@ -96,6 +96,19 @@ class Printing(ProgramTestCase):
         self.wait_dialog(run)
         self.close(run)
 
+    def test_a_popup_that_prints_and_closes_itself_stays_until_its_print_is_answered(self):
+        run = self.open_page("popupreceipt")
+        run.xdotool("mousemove", "--window", str(run.window), "450", "300", "click", "1")
+        windows = wait_for(lambda: len(self.other_windows(run)) == 2 and self.other_windows(run),
+                           "the receipt popup and its print dialog")
+        dialog = [w for w in windows
+                  if run.xdotool("getwindowname", str(w)).strip() == "打印 / Print"]
+        self.assertEqual(len(dialog), 1, windows)
+        run.xdotool("windowfocus", "--sync", str(dialog[0]))
+        run.xdotool("key", "Escape")
+        wait_for(lambda: not self.other_windows(run), "the popup gone with its answered print")
+        self.close(run)
+
     def test_a_page_printing_again_and_again_is_held_back_and_its_window_still_closes(self):
         run = self.open_page("loop")
         dialog = self.wait_dialog(run)
