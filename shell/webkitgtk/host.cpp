@@ -142,21 +142,11 @@ struct gtkHost final : host {
     g_main_loop_unref(Loop);
   }
 
-  void setSize(int width, int height, sizeHint hint) override {
+  void setSize(int width, int height, sizeHint) override {
     if (Window == nullptr) return;
-    if (hint == sizeHint::none || hint == sizeHint::fixed) {
-      gtk_window_resize(Window, width, height);
-    }
-    if (hint == sizeHint::minimum || hint == sizeHint::fixed) {
-      Limits.min_width = width;
-      Limits.min_height = height;
-      LimitHints |= GDK_HINT_MIN_SIZE;
-    }
-    if (hint == sizeHint::maximum || hint == sizeHint::fixed) {
-      Limits.max_width = width;
-      Limits.max_height = height;
-      LimitHints |= GDK_HINT_MAX_SIZE;
-    }
+    Limits.min_width = width;
+    Limits.min_height = height;
+    LimitHints |= GDK_HINT_MIN_SIZE;
     applySizeLimits(Window, Limits, LimitHints);
   }
 
@@ -394,6 +384,10 @@ WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager
 
 const char* hostPlatformName() { return "linux"; }
 
+// WebKitGTK is a dependency of the package, never fetched by the program:
+// a view that cannot be made is told in the log only.
+std::string missingBrowserText() { return std::string(); }
+
 // The engine's own set-up (the context, the view) comes first, with the
 // sandbox trial running beside it; the engine starts no process before the
 // trial has passed, and no window is made before it. The window is built
@@ -425,7 +419,10 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
   WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
-  if (view == nullptr) return nullptr;
+  if (view == nullptr) {
+    logLine("the engine made no web view");
+    return nullptr;
+  }
   g_object_ref_sink(view);  // owned here until the window holds it
 
   window->Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
