@@ -384,10 +384,6 @@ WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager
 
 const char* hostPlatformName() { return "linux"; }
 
-// WebKitGTK is a dependency of the package, never fetched by the program:
-// a view that cannot be made is told in the log only.
-std::string missingBrowserText() { return std::string(); }
-
 // The engine's own set-up (the context, the view) comes first, with the
 // sandbox trial running beside it; the engine starts no process before the
 // trial has passed, and no window is made before it. The window is built

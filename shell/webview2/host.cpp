@@ -182,9 +182,3 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
 }
 
 const char* hostPlatformName() { return "windows"; }
-
-std::string missingBrowserText() {
-  return std::string("需要 Microsoft Edge WebView2 运行时。\n") + "请从 " +
-         CORVANE_WEBVIEW2_DOWNLOAD_URL + " 下载安装后再打开。\n" + "\n" +
-         "Microsoft Edge WebView2 Runtime is required.";
-}
