@@ -9,13 +9,15 @@ const vm = require('node:vm');
 const printer = process.argv[2];
 const script = (...args) => execFileSync(printer, args, {encoding: 'utf8'});
 
-// A new document: its global object is its window.
-function newDocument() {
+// A new document: its global object is its window; in a frame, its top is
+// another window.
+function newDocument(inFrame = false) {
   const posted = [];
-  const context = vm.createContext({});
-  vm.runInContext('var window = this;', context);
+  const context = vm.createContext({top: inFrame ? {} : undefined});
+  vm.runInContext('var window = this; if (!window.top) { window.top = window; }', context);
   vm.runInContext(script('binding', 'qvSaveServer'), context);
   vm.runInContext(script('binding', 'qvChangeServer'), context);
+  vm.runInContext(script('marker', 'windows'), context);
   // The channel comes after the bindings: they look it up only when called.
   context.external = {invoke: (text) => posted.push(text)};
   return {context, posted, run: (code) => vm.runInContext(code, context)};
@@ -32,7 +34,15 @@ async function settled(promise) {
 async function main() {
   const page = newDocument();
   const globals = Object.keys(page.context).sort();
-  assert.deepEqual(globals, ['_rpc', 'external', 'qvChangeServer', 'qvSaveServer', 'window']);
+  assert.deepEqual(globals,
+                   ['QVDesktop', '_rpc', 'external', 'qvChangeServer', 'qvSaveServer', 'top',
+                    'window']);
+  assert.deepEqual(page.run('JSON.stringify(QVDesktop)'), '{"platform":"windows"}');
+
+  // In a frame (another site's ad or widget, which WebView2 runs these
+  // scripts in as well) they define nothing.
+  const frame = newDocument(true);
+  assert.deepEqual(Object.keys(frame.context).sort(), ['external', 'top', 'window']);
   assert.equal(page.run('window._rpc.nextSeq'), 1);
 
   const save = page.run('qvSaveServer("alpha")');

@@ -76,12 +76,11 @@ TEST(bridge_registration_test, two_functions_then_the_marker) {
   fakeHost window;
   config settings{"https://alpha.example"};
   registerPageBridge(window, settings, "windows");
-  EXPECT_EQ(window.Events,
-            (std::vector<hostEvent>{
-                {"addDocumentCreationScript", bindingScript("qvSaveServer")},
-                {"addDocumentCreationScript", bindingScript("qvChangeServer")},
-                {"addDocumentCreationScript", "window.QVDesktop = {platform: \"windows\"};"},
-            }));
+  EXPECT_EQ(window.Events, (std::vector<hostEvent>{
+                               {"addDocumentCreationScript", bindingScript("qvSaveServer")},
+                               {"addDocumentCreationScript", bindingScript("qvChangeServer")},
+                               {"addDocumentCreationScript", markerScript("windows")},
+                           }));
   ASSERT_EQ(window.Bridge.Functions.size(), 2u);
   EXPECT_EQ(window.Bridge.Functions["qvSaveServer"].ParameterCount, 1u);
   EXPECT_FALSE(window.Bridge.Functions["qvSaveServer"].Collecting);
@@ -463,8 +462,7 @@ TEST(bridge_unregistered_test, without_a_server_only_the_setup_page_may_call) {
   fakeHost window;
   config settings;  // no address: the setup page is all there is
   registerPageBridge(window, settings, "linux");
-  EXPECT_EQ(window.Events.back(),
-            hostEvent({"addDocumentCreationScript", "window.QVDesktop = {platform: \"linux\"};"}));
+  EXPECT_EQ(window.Events.back(), hostEvent({"addDocumentCreationScript", markerScript("linux")}));
   window.Events.clear();
   showSetupPage(window, "");
   const std::string key = window.Bridge.ShellPageKey;

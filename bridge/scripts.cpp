@@ -9,7 +9,13 @@ namespace {
 // matter. The arguments go through JSON.stringify as an array, so undefined
 // travels as null. A shell page sets rpc.page to its key; elsewhere it is
 // undefined, which JSON.stringify leaves out, so a page's message is as it was.
+//
+// In a frame (an ad, another site's widget) it defines nothing, nor does the
+// marker script: WebView2 runs document-creation scripts in child frames
+// too, and a frame's messages reach no host, so its calls would never
+// settle. window.top cannot be redefined by a page.
 constexpr std::string_view bindingBody =
+    " if (window.top !== window) { return; }"
     " if (!window._rpc) { window._rpc = {nextSeq: 1}; }"
     " var rpc = window._rpc;"
     " window[name] = function() {"
@@ -35,7 +41,8 @@ std::string bindingScript(std::string_view name) {
 }
 
 std::string channelScript() {
-  return "window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
+  return "if (window.top === window) { "
+         "window.external={invoke:s=>window.chrome.webview.postMessage(s)}; }";
 }
 
 std::string shellPageKeyScript(std::string_view pageKey) {
@@ -44,7 +51,8 @@ std::string shellPageKeyScript(std::string_view pageKey) {
 }
 
 std::string markerScript(std::string_view platform) {
-  return "window.QVDesktop = {platform: " + writeJsonString(platform) + "};";
+  return "if (window.top === window) { window.QVDesktop = {platform: " + writeJsonString(platform) +
+         "}; }";
 }
 
 std::string successReplyScript(std::int64_t id, std::string_view resultJson) {

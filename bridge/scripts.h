@@ -8,10 +8,12 @@
 
 // Defines window[name] as a function that numbers the call from
 // window._rpc.nextSeq, keeps its promise in window._rpc and posts
-// {"id","method","params"} through window.external.invoke.
+// {"id","method","params"} through window.external.invoke; in the top-level
+// document only, as the marker script.
 std::string bindingScript(std::string_view name);
 
-// Gives window.external.invoke over the WebView2 page-side channel.
+// Gives window.external.invoke over the WebView2 page-side channel, in the
+// top-level document only: a frame's messages reach no host.
 std::string channelScript();
 
 // For the script of a page the host shows itself: gives window._rpc.page
@@ -19,7 +21,7 @@ std::string channelScript();
 // each call. The same lines as the setup page's; empty key: none.
 std::string shellPageKeyScript(std::string_view pageKey);
 
-// window.QVDesktop = {platform: "<platform>"};
+// window.QVDesktop = {platform: "<platform>"}; in the top-level document only.
 std::string markerScript(std::string_view platform);
 
 // Settle the promise of call id with a result (as JSON) or an error text.

@@ -6,13 +6,16 @@
 #include <limits>
 
 TEST(scripts_test, channel_script) {
-  EXPECT_EQ(channelScript(), "window.external={invoke:s=>window.chrome.webview.postMessage(s)}");
+  EXPECT_EQ(channelScript(),
+            "if (window.top === window) { "
+            "window.external={invoke:s=>window.chrome.webview.postMessage(s)}; }");
 }
 
 TEST(scripts_test, marker_script) {
-  EXPECT_EQ(markerScript("windows"), "window.QVDesktop = {platform: \"windows\"};");
-  EXPECT_EQ(markerScript("windows").size(), 41u);
-  EXPECT_EQ(markerScript("linux"), "window.QVDesktop = {platform: \"linux\"};");
+  EXPECT_EQ(markerScript("windows"),
+            "if (window.top === window) { window.QVDesktop = {platform: \"windows\"}; }");
+  EXPECT_EQ(markerScript("linux"),
+            "if (window.top === window) { window.QVDesktop = {platform: \"linux\"}; }");
 }
 
 TEST(scripts_test, binding_script_begins_with_the_name_and_has_one_body) {

@@ -14,7 +14,7 @@ packages="
   xvfb xdotool x11-utils imagemagick openbox
   bubblewrap xdg-dbus-proxy dbus-daemon python3-gi gir1.2-glib-2.0
   at-spi2-core gir1.2-atspi-2.0
-  chromium epiphany-browser openbox
+  chromium epiphany-browser
   python3
   zlib1g-dev desktop-file-utils
   fonts-wqy-microhei

@@ -74,6 +74,7 @@ policyRead policyFromJson(std::string_view text) {
   return {policy, std::string()};
 }
 
-std::string policyFilePath(const std::string& environmentValue) {
-  return environmentValue.empty() ? std::string("/etc/corvane/policy.json") : environmentValue;
+std::string policyFilePath(const std::string& environmentValue, bool machineFileExists) {
+  if (machineFileExists || environmentValue.empty()) return machinePolicyFile;
+  return environmentValue;
 }

@@ -40,6 +40,10 @@ struct policyRead {
 };
 policyRead policyFromJson(std::string_view text);
 
-// Where the Linux host reads the policy file: CORVANE_POLICY_FILE when set,
-// else /etc/corvane/policy.json.
-std::string policyFilePath(const std::string& environmentValue);
+// The machine's policy file on Linux, writable by the administrator only.
+inline constexpr const char* machinePolicyFile = "/etc/corvane/policy.json";
+
+// Where the Linux host reads the policy file: the machine's file whenever
+// it exists, so that no user escapes a lock by the environment; else the
+// file CORVANE_POLICY_FILE names, when set (for tests).
+std::string policyFilePath(const std::string& environmentValue, bool machineFileExists);

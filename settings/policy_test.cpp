@@ -158,6 +158,9 @@ TEST(policy_test, policy_file_text) {
 }
 
 TEST(policy_test, policy_file_location) {
-  EXPECT_EQ(policyFilePath(""), "/etc/corvane/policy.json");
-  EXPECT_EQ(policyFilePath("/tmp/p.json"), "/tmp/p.json");
+  EXPECT_EQ(policyFilePath("", false), "/etc/corvane/policy.json");
+  EXPECT_EQ(policyFilePath("/tmp/p.json", false), "/tmp/p.json");
+  // The variable never takes the place of the machine's own file.
+  EXPECT_EQ(policyFilePath("/tmp/p.json", true), "/etc/corvane/policy.json");
+  EXPECT_EQ(policyFilePath("", true), "/etc/corvane/policy.json");
 }

@@ -21,7 +21,8 @@ bool fileIsMissing(const std::string& path) {
 }  // namespace
 
 adminSettings readAdminSettings() {
-  std::string path = policyFilePath(environmentVariable("CORVANE_POLICY_FILE"));
+  std::string path =
+      policyFilePath(environmentVariable("CORVANE_POLICY_FILE"), !fileIsMissing(machinePolicyFile));
   auto [bytes, readable] = readWholeFile(path);
   if (!readable) {
     // No file is the usual case: no administrator set anything.

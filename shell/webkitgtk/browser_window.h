@@ -64,9 +64,13 @@ const std::vector<browserWindow*>& openBrowserWindows();
 void setOpener(browserWindow& popup, GtkWindow* opener);
 
 // Ends the user agent of every popup that shares the main window's web
-// process. WebKit runs the main view's user scripts in such a popup too, and
-// one opened with "noopener" has no opener to tell it by: the page
-// functions stand aside where the user agent ends with this.
+// process. WebKit runs the main view's user scripts in such a popup too,
+// whatever script set the popup's view is given, and one opened with
+// "noopener" has no opener to tell it by: the page functions stand aside
+// where the user agent ends with this. The engine's site quirks replace the
+// whole user agent for some hosts, so such a popup also has full screen off
+// (document.fullscreenEnabled false from its first line on, which neither a
+// page nor a quirk turns on), and the scripts stand aside there too.
 inline constexpr const char* popupUserAgentMark = " CorvanePopup";
 
 // The name a screen reader reads for a control, where its visible text is

@@ -23,6 +23,8 @@ constexpr guint refusalSummaryDelayMs = 1000;
 
 downloadGate gate;
 refusalTally refusals;
+
+// A download waiting for the user's answer, and what goes on with it.
 struct heldDownload {
   WebKitDownload* Download = nullptr;  // held by a reference of ours
   std::function<void(bool)> Resume;

@@ -117,7 +117,8 @@ nativeDisplay nativeDisplayOf(GdkDisplay* display) {
 }
 
 // Runs beside the engine's own set-up; touches the toolkit's connection
-// only through EGL, which speaks XCB or Wayland's thread-safe calls.
+// only through EGL, as the engine's own threads do (XCB and Wayland's
+// client library are thread-safe, and so is Xlib from 1.8 on).
 std::optional<std::string> rendererOfDisplay(nativeDisplay native) {
   eglCalls egl;
   if (native.Handle == nullptr || !loadEgl(egl)) return std::nullopt;

@@ -167,12 +167,14 @@ struct gtkHost final : host {
   //
   // WebKit runs the main view's user scripts in every popup it opens, whose
   // view must share the opener's process. The main window never has an
-  // opener and its user agent is unmarked, so the scripts stand aside in
-  // popups and popups get no page functions.
+  // opener, its user agent is unmarked and it may go full screen, so the
+  // scripts stand aside in popups and popups get no page functions
+  // (browser_window.h).
   void addDocumentCreationScript(const std::string& script) override {
     if (Scripts == nullptr) return;
     std::string mainWindowOnly = "if (!window.opener && !navigator.userAgent.endsWith(" +
-                                 writeJsonString(popupUserAgentMark) + ")) {\n" + script + "\n}";
+                                 writeJsonString(popupUserAgentMark) +
+                                 ") && document.fullscreenEnabled) {\n" + script + "\n}";
     WebKitUserScript* userScript =
         webkit_user_script_new(mainWindowOnly.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -6,11 +6,11 @@
 
 #include "base/ascii.h"
 #include "base/log.h"
-#include "base/text.h"
 #include "base/url.h"
 #include "setup_page/setup_page.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/new_window_rules.h"
+#include "shell/webkitgtk/popup_title.h"
 
 namespace {
 
@@ -65,14 +65,6 @@ void openInDefaultProgram(const char* uri, bool userGesture) {
 
 void onPopupDestroyed(GtkWidget*, gpointer) { --openPopups; }
 
-void onPopupTitleChanged(WebKitWebView* view, GParamSpec*, gpointer window) {
-  // A page's title on the window's frame, without controls or bidirectional
-  // overrides that could make it read as another site's.
-  const char* title = webkit_web_view_get_title(view);
-  std::string shown = plainLine(title != nullptr ? title : "");
-  gtk_window_set_title(GTK_WINDOW(window), !shown.empty() ? shown.c_str() : displayName);
-}
-
 void showPopup(browserWindow& popup, int askedWidth, int askedHeight) {
   popupSize size = sizeForPopup(askedWidth, askedHeight);
   fitWindowToScreen(popup.Window, size.Width, size.Height);
@@ -109,6 +101,8 @@ WebKitSettings* popupSettingsLike(WebKitSettings* original) {
   std::string agent = webkit_settings_get_user_agent(original);
   if (!agent.ends_with(popupUserAgentMark)) agent += popupUserAgentMark;
   webkit_settings_set_user_agent(copy, agent.c_str());
+  // The mark no quirk can take away (browser_window.h).
+  webkit_settings_set_enable_fullscreen(copy, FALSE);
   return copy;
 }
 
@@ -148,7 +142,7 @@ browserWindow* makePopupWindow(browserWindow& opener, WebKitWebView* view) {
 
   browserWindow* popup = makeBrowserWindow(window, view, false, opener.ServerAddress);
   setOpener(*popup, opener.Window);
-  g_signal_connect(view, "notify::title", G_CALLBACK(&onPopupTitleChanged), window);
+  attachPopupTitle(*popup);
   attachWindowConcerns(*popup);
   return popup;
 }

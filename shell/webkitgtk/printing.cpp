@@ -192,6 +192,19 @@ gboolean onPageAsksToPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer)
   return TRUE;
 }
 
+// The dialog prints what its window shows once it is answered, so it goes
+// with the page it was brought up for, as Chromium's print preview does:
+// a reload or a new page would otherwise be printed in its place. It goes
+// unanswered, so the new page starts with no wait of the old one's.
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  browserWindow* window = browserWindowOfView(view);
+  if (window == nullptr) return;
+  if (auto* up = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window->Window), dialogKey))) {
+    gtk_widget_destroy(up);
+  }
+}
+
 void addScript(WebKitUserContentManager* scripts, const std::string& source, const char* world) {
   WebKitUserScript* script =
       world == nullptr
@@ -222,7 +235,8 @@ void showPrintDialog(browserWindow& window, std::function<void(bool printed)> an
   open->Operation = webkit_print_operation_new(window.View);
   open->Answered = std::move(answered);
   g_signal_connect(open->Operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
-  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window.Window);
+  // GTK would name it in the desktop's language alone.
+  GtkWidget* dialog = gtk_print_unix_dialog_new("打印 / Print", window.Window);
   auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
   gtk_print_unix_dialog_set_manual_capabilities(
@@ -255,4 +269,5 @@ void attachPrinting(browserWindow& window) {
     }
   }
   g_signal_connect(window.View, "print", G_CALLBACK(&onPageAsksToPrint), nullptr);
+  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }

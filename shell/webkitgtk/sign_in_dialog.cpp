@@ -17,6 +17,7 @@
 #include <string>
 
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/registrable_domain.h"
 #include "shell/webkitgtk/sign_in_rules.h"
 
 namespace {
@@ -64,14 +65,6 @@ bool takesNameAndPassword(WebKitAuthenticationRequest* request) {
     default:
       return false;
   }
-}
-
-// From the public suffix list the network library carries; empty where it
-// has no answer (an address, a suffix it does not list).
-std::string registrableDomainOf(const char* host) {
-  if (host == nullptr) return "";
-  const char* domain = soup_tld_get_base_domain(host, nullptr);
-  return domain != nullptr ? domain : "";
 }
 
 signInAsker askerOf(WebKitAuthenticationRequest* request, const browserWindow* window) {

@@ -1,6 +1,8 @@
 // The browser's lifetime in the host's window: the environment and the
-// controller created, the page's events subscribed, the settings applied,
-// the browser fitted to the window, and all of it let go at teardown.
+// controller created, each concern's events subscribed, the settings
+// applied, the browser fitted to the window; created again, with the same
+// profile and the same scripts, after its process exited; and all of it let
+// go at teardown.
 #include <windows.h>
 
 #include <optional>
@@ -16,23 +18,31 @@
 using namespace webview2;
 
 browserStart windowsHost::createBrowser(const std::string& profileFolder) {
-  std::optional<std::wstring> userDataFolder = toWide(profileFolder);
-  EnvironmentHandler = makeEnvironmentHandler(this);
-  environmentStart start =
-      startEnvironment(userDataFolder ? userDataFolder->c_str() : nullptr, EnvironmentHandler);
-  if (!start.LoaderError.empty()) {
-    logLine("Error calling Webview2Loader: " + start.LoaderError);
-    return browserStart::unavailable;
-  }
-  if (start.Result != 0) {  // a missing runtime ends here
-    logLine("Result: " + hex8(start.Result));
-    return browserStart::unavailable;
-  }
+  ProfileFolder = toWide(profileFolder).value_or(std::wstring());
+  if (!startBrowser()) return browserStart::unavailable;
   if (!waitForBrowser()) return browserStart::closed;
   // The wait is a loop of ours: a queue wake it took went to no one.
   wakeAgainIfQueued();
   addDocumentCreationScript(channelScript());
   return browserStart::ready;
+}
+
+// Asks the runtime for an environment on the profile folder, with no
+// browser folder and no options, the same each time. False, logged, when
+// the runtime cannot be reached.
+bool windowsHost::startBrowser() {
+  Browser.EnvironmentHandler = makeEnvironmentHandler(this);
+  environmentStart start = startEnvironment(ProfileFolder.empty() ? nullptr : ProfileFolder.c_str(),
+                                            Browser.EnvironmentHandler.get());
+  if (!start.LoaderError.empty()) {
+    logLine("Error calling Webview2Loader: " + start.LoaderError);
+    return false;
+  }
+  if (start.Result != 0) {  // a missing runtime ends here
+    logLine("Result: " + hex8(start.Result));
+    return false;
+  }
+  return true;
 }
 
 // The window works while the browser is prepared: moving, sizing and
@@ -48,110 +58,132 @@ bool windowsHost::waitForBrowser() {
   return true;
 }
 
+// At start-up a failure ends the run; for a browser made again after its
+// process exited, it ends the attempts instead, and the window stays.
+void windowsHost::setUpFailed(const std::string& what, HRESULT code) {
+  if (!Failures.Starting) failSetUp(what, code);
+  restartFailed(what + hex8(code));
+}
+
 void windowsHost::environmentCreated(HRESULT result, ICoreWebView2Environment* environment) {
   if (SUCCEEDED(result) && environment == nullptr) result = E_POINTER;
-  if (FAILED(result)) failSetUp("Creating environment failed with ", result);
-  environment->lpVtbl->AddRef(environment);
-  Environment = environment;
-  ControllerHandler = makeControllerHandler(this);
-  HRESULT started =
-      environment->lpVtbl->CreateCoreWebView2Controller(environment, Window, ControllerHandler);
-  if (FAILED(started)) failSetUp("Creating controller failed with ", started);
+  if (FAILED(result)) return setUpFailed("Creating environment failed with ", result);
+  Browser.Environment = comPtr<ICoreWebView2Environment>::share(environment);
+  Browser.ControllerHandler = makeControllerHandler(this);
+  HRESULT started = environment->lpVtbl->CreateCoreWebView2Controller(
+      environment, Window, Browser.ControllerHandler.get());
+  if (FAILED(started)) setUpFailed("Creating controller failed with ", started);
 }
 
 void windowsHost::controllerCreated(HRESULT result, ICoreWebView2Controller* controller) {
   if (SUCCEEDED(result) && controller == nullptr) result = E_POINTER;
-  if (FAILED(result)) failSetUp("Creating controller failed with ", result);
+  if (FAILED(result)) return setUpFailed("Creating controller failed with ", result);
   takeController(controller);
 }
 
 void windowsHost::takeController(ICoreWebView2Controller* controller) {
-  controller->lpVtbl->AddRef(controller);
-  Controller = controller;
-  ICoreWebView2* view = nullptr;
-  HRESULT result = controller->lpVtbl->get_CoreWebView2(controller, &view);
-  if (SUCCEEDED(result) && view == nullptr) result = E_POINTER;
-  if (FAILED(result)) failSetUp("Creating controller failed with ", result);
-  WebView = view;
+  Browser.Controller = comPtr<ICoreWebView2Controller>::share(controller);
+  HRESULT result = controller->lpVtbl->get_CoreWebView2(controller, Browser.WebView.receive());
+  if (SUCCEEDED(result) && !Browser.WebView) result = E_POINTER;
+  if (FAILED(result)) return setUpFailed("Creating controller failed with ", result);
+  Browser.Exited = false;
   // Subscribed before anything is loaded, so no page message is missed.
-  WebMessageHandler = makeWebMessageHandler(this);
-  EventRegistrationToken token{};
-  result = view->lpVtbl->add_WebMessageReceived(view, WebMessageHandler, &token);
-  if (FAILED(result)) failSetUp("Subscribing to web messages failed with ", result);
-  WebMessageToken = token;
-  PermissionHandler = makePermissionHandler(this);
-  result = view->lpVtbl->add_PermissionRequested(view, PermissionHandler, &token);
-  if (FAILED(result)) failSetUp("Subscribing to permission requests failed with ", result);
-  PermissionToken = token;
-  watchDocuments();
+  result = subscribeToMessages();
+  if (FAILED(result)) return setUpFailed("Subscribing to web messages failed with ", result);
+  result = subscribeToPermissions();
+  if (FAILED(result)) return setUpFailed("Subscribing to permission requests failed with ", result);
+  result = subscribeToProcessFailures();
+  if (FAILED(result)) return setUpFailed("Subscribing to process failures failed with ", result);
+  result = subscribeToCloseRequests();
+  if (FAILED(result)) return setUpFailed("Subscribing to close requests failed with ", result);
+  result = subscribeToFullScreen();
+  if (FAILED(result)) return setUpFailed("Subscribing to full screen changes failed with ", result);
+  result = watchDocuments();
+  if (FAILED(result)) return setUpFailed("Subscribing to navigations failed with ", result);
   watchCertificateErrors();
+  if (Failures.Starting) return browserReadyAgain();
   BrowserReady.store(true);
   if (FocusOnReady) focusPage();
 }
 
-void windowsHost::permissionRequested(ICoreWebView2PermissionRequestedEventArgs& args) {
-  // The browser's own default handling (normally a prompt) decides.
-  args.lpVtbl->put_State(&args, COREWEBVIEW2_PERMISSION_STATE_DEFAULT);
+// A browser made after its process exited gets what the first one got at
+// start-up: its size, settings and scripts, then the page the window showed.
+void windowsHost::browserReadyAgain() {
+  Failures.Starting = false;
+  fitBrowser();
+  if (Minimised) showBrowser(false);
+  if (std::optional<std::string> failed = applyDebugSetting()) return restartFailed(*failed);
+  registerScriptsAgain();
+  if (Page) showPage(*Page);
+  if (GetActiveWindow() == Window && AutoFocus) focusPage();
 }
 
-// Callbacks first, so nothing the runtime still delivers reaches the host;
-// then the browser objects, each pointer cleared as it goes.
+// Each concern lets go of its handler before it removes it; then the
+// browser objects go, the controller closed first unless its process is
+// gone (the runtime closed it then).
 void windowsHost::closeBrowser() {
-  detachCallback(EnvironmentHandler);
-  detachCallback(ControllerHandler);
-  detachCallback(WebMessageHandler);
-  detachCallback(PermissionHandler);
-  detachCallback(ScriptHandler);
-  stopWatchingCertificateErrors();
-  stopWatchingDocuments();
-  HeldPage = nullptr;
-  if (WebView != nullptr) {
-    if (WebMessageToken) WebView->lpVtbl->remove_WebMessageReceived(WebView, *WebMessageToken);
-    if (PermissionToken) WebView->lpVtbl->remove_PermissionRequested(WebView, *PermissionToken);
-    WebMessageToken.reset();
-    PermissionToken.reset();
-    WebView->lpVtbl->Release(WebView);
-    WebView = nullptr;
-  }
-  if (Controller != nullptr) {
-    Controller->lpVtbl->Close(Controller);
-    Controller->lpVtbl->Release(Controller);
-    Controller = nullptr;
-  }
-  if (Environment != nullptr) {
-    Environment->lpVtbl->Release(Environment);
-    Environment = nullptr;
-  }
+  Browser.EnvironmentHandler.reset();
+  Browser.ControllerHandler.reset();
+  Messages.Subscription.end();
+  Permissions.Subscription.end();
+  Failures.Subscription.end();
+  Closing.Subscription.end();
+  Closing.Answer.reset();
+  FullScreen.Subscription.end();
+  Certificates.Subscription.end();
+  Documents.stop();
+  Scripts.Handler.reset();
+  Scripts.Pending = 0;
+  Scripts.PageHeld = false;
+  Browser.WebView.reset();
+  if (Browser.Controller && !Browser.Exited)
+    Browser.Controller.get()->lpVtbl->Close(Browser.Controller.get());
+  Browser.Controller.reset();
+  Browser.Environment.reset();
 }
 
 void windowsHost::fitBrowser() {
-  if (Controller == nullptr) return;
+  if (!Browser.Controller || Browser.Exited) return;
   RECT bounds{};
   GetClientRect(Window, &bounds);
   // A refused size keeps the previous bounds; there is nobody to tell.
-  Controller->lpVtbl->put_Bounds(Controller, bounds);
+  Browser.Controller.get()->lpVtbl->put_Bounds(Browser.Controller.get(), bounds);
 }
 
 void windowsHost::notifyMoved() {
-  if (Controller != nullptr) Controller->lpVtbl->NotifyParentWindowPositionChanged(Controller);
+  if (Browser.Controller && !Browser.Exited)
+    Browser.Controller.get()->lpVtbl->NotifyParentWindowPositionChanged(Browser.Controller.get());
 }
 
 void windowsHost::focusPage() {
-  if (Controller == nullptr) {
+  if (!Browser.Controller) {
     FocusOnReady = true;
     return;
   }
-  Controller->lpVtbl->MoveFocus(Controller, COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (Browser.Exited) return;
+  Browser.Controller.get()->lpVtbl->MoveFocus(Browser.Controller.get(),
+                                              COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
-void windowsHost::applyDebugSetting(bool debug) {
-  ICoreWebView2Settings* settings = nullptr;
-  HRESULT result = WebView->lpVtbl->get_Settings(WebView, &settings);
-  if (SUCCEEDED(result) && settings == nullptr) result = E_POINTER;
-  if (FAILED(result)) failSetUp("Reading the browser settings failed with ", result);
-  result = settings->lpVtbl->put_AreDefaultContextMenusEnabled(settings, debug ? TRUE : FALSE);
-  if (FAILED(result)) failSetUp("Changing AreDefaultContextMenusEnabled failed with ", result);
-  result = settings->lpVtbl->put_AreDevToolsEnabled(settings, debug ? TRUE : FALSE);
-  if (FAILED(result)) failSetUp("Changing AreDevToolsEnabled failed with ", result);
-  settings->lpVtbl->Release(settings);
+// A hidden browser stops rendering; the window does not tell it that it is
+// minimised, so the host does.
+void windowsHost::showBrowser(bool visible) {
+  if (Browser.Controller && !Browser.Exited)
+    Browser.Controller.get()->lpVtbl->put_IsVisible(Browser.Controller.get(),
+                                                    visible ? TRUE : FALSE);
+}
+
+// The log line of what failed; nothing when both settings took.
+std::optional<std::string> windowsHost::applyDebugSetting() {
+  ICoreWebView2* view = Browser.WebView.get();
+  comPtr<ICoreWebView2Settings> held;
+  HRESULT result = view->lpVtbl->get_Settings(view, held.receive());
+  if (SUCCEEDED(result) && !held) result = E_POINTER;
+  if (FAILED(result)) return "Reading the browser settings failed with " + hex8(result);
+  ICoreWebView2Settings* settings = held.get();
+  result = settings->lpVtbl->put_AreDefaultContextMenusEnabled(settings, Debug ? TRUE : FALSE);
+  if (FAILED(result)) return "Changing AreDefaultContextMenusEnabled failed with " + hex8(result);
+  result = settings->lpVtbl->put_AreDevToolsEnabled(settings, Debug ? TRUE : FALSE);
+  if (FAILED(result)) return "Changing AreDevToolsEnabled failed with " + hex8(result);
+  return std::nullopt;
 }

@@ -27,11 +27,12 @@ HRESULT STDMETHODCALLTYPE queryCallback(Interface* self, REFIID iid, void** out)
 }
 
 template <class Interface, class Vtbl>
-callback<Interface>* makeCallback(const Vtbl& vtbl, windowsHost* host) {
+heldCallback<Interface> makeCallback(const Vtbl& vtbl, windowsHost* host, unsigned tag = 0) {
   auto* object = new callback<Interface>();
   object->lpVtbl = &vtbl;
   object->Host = host;
-  return object;
+  object->Tag = tag;
+  return heldCallback<Interface>(object);
 }
 
 template <class Interface, class Vtbl, class Invoke>
@@ -41,8 +42,8 @@ constexpr Vtbl callbackVtblFor(Invoke invoke) {
 }
 
 // Each Invoke hands the call to its host. A completion that was already
-// queued when the window was destroyed finds its host detached and does
-// nothing.
+// queued when the window was destroyed, or the browser let go, finds its
+// host detached and does nothing.
 
 HRESULT STDMETHODCALLTYPE environmentCreated(environmentHandler* self, HRESULT result,
                                              ICoreWebView2Environment* environment) {
@@ -72,6 +73,36 @@ HRESULT STDMETHODCALLTYPE permissionRequested(permissionHandler*, ICoreWebView2*
 
 HRESULT STDMETHODCALLTYPE scriptAdded(scriptHandler* self, HRESULT result, LPCWSTR) {
   if (windowsHost* owner = hostOf(self)) owner->scriptSettled(result);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE processFailed(processFailedHandler* self, ICoreWebView2*,
+                                        ICoreWebView2ProcessFailedEventArgs* args) {
+  windowsHost* owner = hostOf(self);
+  if (owner == nullptr || args == nullptr) return S_OK;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+  if (FAILED(args->lpVtbl->get_ProcessFailedKind(args, &kind)))
+    kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+  owner->processFailed(kind);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE windowCloseRequested(windowCloseHandler* self, ICoreWebView2*,
+                                               IUnknown*) {
+  if (windowsHost* owner = hostOf(self)) owner->pageAskedToClose();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE fullScreenChanged(fullScreenHandler* self, ICoreWebView2*, IUnknown*) {
+  if (windowsHost* owner = hostOf(self)) owner->fullScreenChanged();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE closeAnswered(scriptResultHandler* self, HRESULT result,
+                                        LPCWSTR resultAsJson) {
+  if (windowsHost* owner = hostOf(self))
+    owner->closeAnswered(static_cast<callback<scriptResultHandler>*>(self)->Tag, result,
+                         resultAsJson);
   return S_OK;
 }
 
@@ -133,6 +164,19 @@ const ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl scrip
     callbackVtblFor<scriptHandler,
                     ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl>(
         scriptAdded);
+const ICoreWebView2ProcessFailedEventHandlerVtbl processFailedHandlerVtbl =
+    callbackVtblFor<processFailedHandler, ICoreWebView2ProcessFailedEventHandlerVtbl>(
+        processFailed);
+const ICoreWebView2WindowCloseRequestedEventHandlerVtbl windowCloseHandlerVtbl =
+    callbackVtblFor<windowCloseHandler, ICoreWebView2WindowCloseRequestedEventHandlerVtbl>(
+        windowCloseRequested);
+const ICoreWebView2ContainsFullScreenElementChangedEventHandlerVtbl fullScreenHandlerVtbl =
+    callbackVtblFor<fullScreenHandler,
+                    ICoreWebView2ContainsFullScreenElementChangedEventHandlerVtbl>(
+        fullScreenChanged);
+const ICoreWebView2ExecuteScriptCompletedHandlerVtbl closeAnswerHandlerVtbl =
+    callbackVtblFor<scriptResultHandler, ICoreWebView2ExecuteScriptCompletedHandlerVtbl>(
+        closeAnswered);
 
 const ICoreWebView2ServerCertificateErrorDetectedEventHandlerVtbl certificateErrorHandlerVtbl =
     callbackVtblFor<certificateErrorHandler,
@@ -150,38 +194,54 @@ const ICoreWebView2NavigationCompletedEventHandlerVtbl navigationCompletedHandle
 
 }  // namespace
 
-callback<environmentHandler>* makeEnvironmentHandler(windowsHost* host) {
+heldCallback<environmentHandler> makeEnvironmentHandler(windowsHost* host) {
   return makeCallback<environmentHandler>(environmentHandlerVtbl, host);
 }
 
-callback<controllerHandler>* makeControllerHandler(windowsHost* host) {
+heldCallback<controllerHandler> makeControllerHandler(windowsHost* host) {
   return makeCallback<controllerHandler>(controllerHandlerVtbl, host);
 }
 
-callback<webMessageHandler>* makeWebMessageHandler(windowsHost* host) {
+heldCallback<webMessageHandler> makeWebMessageHandler(windowsHost* host) {
   return makeCallback<webMessageHandler>(webMessageHandlerVtbl, host);
 }
 
-callback<permissionHandler>* makePermissionHandler(windowsHost* host) {
+heldCallback<permissionHandler> makePermissionHandler(windowsHost* host) {
   return makeCallback<permissionHandler>(permissionHandlerVtbl, host);
 }
 
-callback<scriptHandler>* makeScriptHandler(windowsHost* host) {
+heldCallback<scriptHandler> makeScriptHandler(windowsHost* host) {
   return makeCallback<scriptHandler>(scriptHandlerVtbl, host);
 }
 
-callback<certificateErrorHandler>* makeCertificateErrorHandler(windowsHost* host) {
+heldCallback<processFailedHandler> makeProcessFailedHandler(windowsHost* host) {
+  return makeCallback<processFailedHandler>(processFailedHandlerVtbl, host);
+}
+
+heldCallback<windowCloseHandler> makeWindowCloseHandler(windowsHost* host) {
+  return makeCallback<windowCloseHandler>(windowCloseHandlerVtbl, host);
+}
+
+heldCallback<fullScreenHandler> makeFullScreenHandler(windowsHost* host) {
+  return makeCallback<fullScreenHandler>(fullScreenHandlerVtbl, host);
+}
+
+heldCallback<scriptResultHandler> makeCloseAnswerHandler(windowsHost* host, unsigned ask) {
+  return makeCallback<scriptResultHandler>(closeAnswerHandlerVtbl, host, ask);
+}
+
+heldCallback<certificateErrorHandler> makeCertificateErrorHandler(windowsHost* host) {
   return makeCallback<certificateErrorHandler>(certificateErrorHandlerVtbl, host);
 }
 
-callback<navigationStartingHandler>* makeNavigationStartingHandler(windowsHost* host) {
+heldCallback<navigationStartingHandler> makeNavigationStartingHandler(windowsHost* host) {
   return makeCallback<navigationStartingHandler>(navigationStartingHandlerVtbl, host);
 }
 
-callback<contentLoadingHandler>* makeContentLoadingHandler(windowsHost* host) {
+heldCallback<contentLoadingHandler> makeContentLoadingHandler(windowsHost* host) {
   return makeCallback<contentLoadingHandler>(contentLoadingHandlerVtbl, host);
 }
 
-callback<navigationCompletedHandler>* makeNavigationCompletedHandler(windowsHost* host) {
+heldCallback<navigationCompletedHandler> makeNavigationCompletedHandler(windowsHost* host) {
   return makeCallback<navigationCompletedHandler>(navigationCompletedHandlerVtbl, host);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <utility>
 
 #include "shell/webview2/webview2.h"
 #include "shell/webview2/webview2_certificates.h"
@@ -16,6 +17,10 @@ using controllerHandler = webview2::ICoreWebView2CreateCoreWebView2ControllerCom
 using webMessageHandler = webview2::ICoreWebView2WebMessageReceivedEventHandler;
 using permissionHandler = webview2::ICoreWebView2PermissionRequestedEventHandler;
 using scriptHandler = webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+using processFailedHandler = webview2::ICoreWebView2ProcessFailedEventHandler;
+using windowCloseHandler = webview2::ICoreWebView2WindowCloseRequestedEventHandler;
+using fullScreenHandler = webview2::ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+using scriptResultHandler = webview2::ICoreWebView2ExecuteScriptCompletedHandler;
 using certificateErrorHandler = webview2::ICoreWebView2ServerCertificateErrorDetectedEventHandler;
 using navigationStartingHandler = webview2::ICoreWebView2NavigationStartingEventHandler;
 using contentLoadingHandler = webview2::ICoreWebView2ContentLoadingEventHandler;
@@ -28,6 +33,7 @@ template <class Interface>
 struct callback : Interface {
   std::atomic<ULONG> References{1};
   windowsHost* Host = nullptr;
+  unsigned Tag = 0;  // which request of the host's it answers, where there are several
 };
 
 template <class Interface>
@@ -43,23 +49,51 @@ ULONG STDMETHODCALLTYPE releaseCallback(Interface* self) {
   return left;
 }
 
-// The host lets go of its handler: what the runtime still calls on it finds
-// no host. The runtime's own references keep the object until it releases them.
+// The host's one reference on a handler of its own. Letting go detaches the
+// handler first: what the runtime still calls on it finds no host, and the
+// runtime's own references keep the object until it releases them.
 template <class Interface>
-void detachCallback(callback<Interface>*& object) {
-  if (object == nullptr) return;
-  object->Host = nullptr;
-  releaseCallback<Interface>(object);
-  object = nullptr;
-}
+class heldCallback {
+ public:
+  heldCallback() = default;
+  explicit heldCallback(callback<Interface>* made) : Object(made) {}
+  heldCallback(const heldCallback&) = delete;
+  heldCallback& operator=(const heldCallback&) = delete;
+  heldCallback(heldCallback&& other) noexcept : Object(std::exchange(other.Object, nullptr)) {}
+  heldCallback& operator=(heldCallback&& other) noexcept {
+    if (this != &other) {
+      reset();
+      Object = std::exchange(other.Object, nullptr);
+    }
+    return *this;
+  }
+  ~heldCallback() { reset(); }
+
+  void reset() {
+    callback<Interface>* object = std::exchange(Object, nullptr);
+    if (object == nullptr) return;
+    object->Host = nullptr;
+    releaseCallback<Interface>(object);
+  }
+  Interface* get() const { return Object; }
+  explicit operator bool() const { return Object != nullptr; }
+
+ private:
+  callback<Interface>* Object = nullptr;
+};
 
 // Each made with the one reference the host holds, reporting to `host`.
-callback<environmentHandler>* makeEnvironmentHandler(windowsHost* host);
-callback<controllerHandler>* makeControllerHandler(windowsHost* host);
-callback<webMessageHandler>* makeWebMessageHandler(windowsHost* host);
-callback<permissionHandler>* makePermissionHandler(windowsHost* host);
-callback<scriptHandler>* makeScriptHandler(windowsHost* host);
-callback<certificateErrorHandler>* makeCertificateErrorHandler(windowsHost* host);
-callback<navigationStartingHandler>* makeNavigationStartingHandler(windowsHost* host);
-callback<contentLoadingHandler>* makeContentLoadingHandler(windowsHost* host);
-callback<navigationCompletedHandler>* makeNavigationCompletedHandler(windowsHost* host);
+heldCallback<environmentHandler> makeEnvironmentHandler(windowsHost* host);
+heldCallback<controllerHandler> makeControllerHandler(windowsHost* host);
+heldCallback<webMessageHandler> makeWebMessageHandler(windowsHost* host);
+heldCallback<permissionHandler> makePermissionHandler(windowsHost* host);
+heldCallback<scriptHandler> makeScriptHandler(windowsHost* host);
+heldCallback<processFailedHandler> makeProcessFailedHandler(windowsHost* host);
+heldCallback<windowCloseHandler> makeWindowCloseHandler(windowsHost* host);
+heldCallback<fullScreenHandler> makeFullScreenHandler(windowsHost* host);
+// One for each time the page is asked whether it may close; `ask` names it.
+heldCallback<scriptResultHandler> makeCloseAnswerHandler(windowsHost* host, unsigned ask);
+heldCallback<certificateErrorHandler> makeCertificateErrorHandler(windowsHost* host);
+heldCallback<navigationStartingHandler> makeNavigationStartingHandler(windowsHost* host);
+heldCallback<contentLoadingHandler> makeContentLoadingHandler(windowsHost* host);
+heldCallback<navigationCompletedHandler> makeNavigationCompletedHandler(windowsHost* host);

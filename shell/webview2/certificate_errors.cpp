@@ -2,7 +2,7 @@
 // then does on the runtime's own warning page, a host that presented one in
 // this run is no better than plain HTTP to the page functions: anyone on the
 // way may have written its pages (bridge/sender.h). Runtimes before
-// ICoreWebView2_14 do not report them; the log says so once.
+// ICoreWebView2_14 do not report them; the log says so once a browser.
 #include <windows.h>
 
 #include <string>
@@ -18,25 +18,16 @@
 using namespace webview2;
 
 void windowsHost::watchCertificateErrors() {
-  ICoreWebView2_14* reporting = nullptr;
-  HRESULT result = WebView->lpVtbl->QueryInterface(WebView, ICoreWebView2_14::Iid,
-                                                   reinterpret_cast<void**>(&reporting));
-  if (FAILED(result) || reporting == nullptr) {
+  ICoreWebView2* view = Browser.WebView.get();
+  comPtr<ICoreWebView2_14> reporting;
+  HRESULT result = view->lpVtbl->QueryInterface(view, ICoreWebView2_14::Iid,
+                                                reinterpret_cast<void**>(reporting.receive()));
+  if (FAILED(result) || !reporting) {
     logLine("this WebView2 Runtime does not report refused certificates");
     return;
   }
-  CertificateErrorHandler = makeCertificateErrorHandler(this);
-  EventRegistrationToken token{};
-  result = reporting->lpVtbl->add_ServerCertificateErrorDetected(reporting, CertificateErrorHandler,
-                                                                 &token);
-  if (FAILED(result)) {
-    logLine("Subscribing to refused certificates failed with " + hex8(result));
-    detachCallback(CertificateErrorHandler);
-    reporting->lpVtbl->Base.Release(reinterpret_cast<ICoreWebView2*>(reporting));
-    return;
-  }
-  CertificateReporter = reporting;
-  CertificateErrorToken = token;
+  result = Certificates.Subscription.start(reporting.get(), makeCertificateErrorHandler(this));
+  if (FAILED(result)) logLine("Subscribing to refused certificates failed with " + hex8(result));
 }
 
 // The action stays the runtime's default: its own warning page.
@@ -49,16 +40,4 @@ void windowsHost::certificateErrorDetected(
   if (address.empty()) return;
   logLine("the runtime refused the certificate of " + comparableHost(address));
   noteCertificateLetThrough(*this, address);
-}
-
-void windowsHost::stopWatchingCertificateErrors() {
-  detachCallback(CertificateErrorHandler);
-  if (CertificateReporter == nullptr) return;
-  if (CertificateErrorToken) {
-    CertificateReporter->lpVtbl->remove_ServerCertificateErrorDetected(CertificateReporter,
-                                                                       *CertificateErrorToken);
-  }
-  CertificateErrorToken.reset();
-  CertificateReporter->lpVtbl->Base.Release(reinterpret_cast<ICoreWebView2*>(CertificateReporter));
-  CertificateReporter = nullptr;
 }

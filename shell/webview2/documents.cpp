@@ -9,63 +9,47 @@
 // load count as that document's: the runtime tells no more.
 #include <string>
 
-#include "shell/webview2/failures.h"
 #include "shell/webview2/webview2_navigation.h"
 #include "shell/webview2/windows_host.h"
 
 using namespace webview2;
 
-void windowsHost::watchDocuments() {
-  EventRegistrationToken token{};
-  NavigationStartingHandler = makeNavigationStartingHandler(this);
-  HRESULT result =
-      WebView->lpVtbl->add_NavigationStarting(WebView, NavigationStartingHandler, &token);
-  if (FAILED(result)) failSetUp("Subscribing to navigations failed with ", result);
-  NavigationStartingToken = token;
-  ContentLoadingHandler = makeContentLoadingHandler(this);
-  result = WebView->lpVtbl->add_ContentLoading(WebView, ContentLoadingHandler, &token);
-  if (FAILED(result)) failSetUp("Subscribing to navigations failed with ", result);
-  ContentLoadingToken = token;
-  NavigationCompletedHandler = makeNavigationCompletedHandler(this);
-  result = WebView->lpVtbl->add_NavigationCompleted(WebView, NavigationCompletedHandler, &token);
-  if (FAILED(result)) failSetUp("Subscribing to navigations failed with ", result);
-  NavigationCompletedToken = token;
+// On every new browser: its documents are named apart from the last one's.
+HRESULT windowsHost::watchDocuments() {
+  ++Documents.Browser;
+  Documents.ShownNavigation = 0;
+  Documents.StartingNavigation.reset();
+  ICoreWebView2* view = Browser.WebView.get();
+  HRESULT result = Documents.StartingEvents.start(view, makeNavigationStartingHandler(this));
+  if (SUCCEEDED(result))
+    result = Documents.LoadingEvents.start(view, makeContentLoadingHandler(this));
+  if (SUCCEEDED(result))
+    result = Documents.CompletedEvents.start(view, makeNavigationCompletedHandler(this));
+  return result;
 }
 
 // A redirect starts again under the same id.
-void windowsHost::navigationStarting(std::uint64_t navigation) { StartingNavigation = navigation; }
+void windowsHost::navigationStarting(std::uint64_t navigation) {
+  Documents.StartingNavigation = navigation;
+}
 
 void windowsHost::contentLoading(std::uint64_t navigation) {
-  ShownNavigation = navigation;
-  StartingNavigation.reset();
+  Documents.ShownNavigation = navigation;
+  Documents.StartingNavigation.reset();
 }
 
 void windowsHost::navigationCompleted(std::uint64_t navigation) {
-  if (StartingNavigation == navigation) StartingNavigation.reset();
+  if (Documents.StartingNavigation == navigation) Documents.StartingNavigation.reset();
 }
 
 std::string windowsHost::shownDocument() const {
-  return "document " + std::to_string(ShownNavigation);
+  return "document " + std::to_string(Documents.Browser) + "." +
+         std::to_string(Documents.ShownNavigation);
 }
 
 std::string windowsHost::currentDocument() {
-  if (StartingNavigation) return "navigation " + std::to_string(*StartingNavigation);
+  if (Documents.StartingNavigation)
+    return "navigation " + std::to_string(Documents.Browser) + "." +
+           std::to_string(*Documents.StartingNavigation);
   return shownDocument();
-}
-
-void windowsHost::stopWatchingDocuments() {
-  detachCallback(NavigationStartingHandler);
-  detachCallback(ContentLoadingHandler);
-  detachCallback(NavigationCompletedHandler);
-  if (WebView == nullptr) return;
-  if (NavigationStartingToken) {
-    WebView->lpVtbl->remove_NavigationStarting(WebView, *NavigationStartingToken);
-  }
-  if (ContentLoadingToken) WebView->lpVtbl->remove_ContentLoading(WebView, *ContentLoadingToken);
-  if (NavigationCompletedToken) {
-    WebView->lpVtbl->remove_NavigationCompleted(WebView, *NavigationCompletedToken);
-  }
-  NavigationStartingToken.reset();
-  ContentLoadingToken.reset();
-  NavigationCompletedToken.reset();
 }

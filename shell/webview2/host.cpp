@@ -24,16 +24,6 @@ namespace {
 
 constexpr UINT dispatchQueueMessage = 0x8000;  // WM_APP
 
-// Before main runs: log lines end in a line feed alone, as on every host,
-// and the UI thread joins a single-threaded apartment, the only one in which
-// the browser objects work.
-[[maybe_unused]] const bool apartmentJoined = [] {
-  _setmode(_fileno(stderr), _O_BINARY);
-  HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(result)) logLine("Warning: CoInitializeEx call failed: E=" + hex8(result));
-  return SUCCEEDED(result);
-}();
-
 // Takes an out string of the browser and frees it as its owner must: with
 // CoTaskMemFree, whether or not the call succeeded. Nothing on failure.
 std::optional<std::string> takeBrowserString(HRESULT result, LPWSTR text) {
@@ -45,6 +35,19 @@ std::optional<std::string> takeBrowserString(HRESULT result, LPWSTR text) {
 
 void logScriptFailure(HRESULT result) {
   logLine("Adding a document-creation script failed with " + hex8(result));
+}
+
+// Before main runs: log lines end in a line feed alone, as on every host,
+// also those logged before the window is made.
+[[maybe_unused]] const int logInBinary = _setmode(_fileno(stderr), _O_BINARY);
+
+// The UI thread joins a single-threaded apartment, the only one in which
+// the browser objects work (a failure is logged and start-up goes on).
+// Here, not before main, so that it is the thread that makes the window and
+// it happens in the order of the start-up.
+void joinApartment() {
+  HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(result)) logLine("Warning: CoInitializeEx call failed: E=" + hex8(result));
 }
 
 }  // namespace
@@ -59,6 +62,15 @@ windowsHost::~windowsHost() {
 void windowsHost::wakeAgainIfQueued() {
   std::lock_guard<std::mutex> guard(Bridge.Lock);
   if (!Bridge.Actions.empty()) wakeUiThread();
+}
+
+// The web view, while its browser process runs.
+webview2::ICoreWebView2* windowsHost::usableView() const {
+  return Browser.Exited ? nullptr : Browser.WebView.get();
+}
+
+HRESULT windowsHost::subscribeToMessages() {
+  return Messages.Subscription.start(Browser.WebView.get(), makeWebMessageHandler(this));
 }
 
 void windowsHost::webMessageReceived(webview2::ICoreWebView2WebMessageReceivedEventArgs& args) {
@@ -79,65 +91,88 @@ void windowsHost::webMessageReceived(webview2::ICoreWebView2WebMessageReceivedEv
   handleWebMessage(*this, message);
 }
 
-// A script is in effect only once its registration has completed: a
-// document started before would lack it, so the page waits until then.
-void windowsHost::openWhenScriptsReady(std::function<void()> open) {
-  if (ScriptsPending > 0) {
-    HeldPage = std::move(open);
+// The page asked for last is the one shown, now or once a browser is there
+// and its scripts are in effect; a new browser shows it again.
+void windowsHost::showPage(shownPage page) {
+  Page = std::move(page);
+  if (usableView() == nullptr) return;
+  // A script is in effect only once its registration has completed: a
+  // document started before would lack it, so the page waits until then.
+  if (Scripts.Pending > 0) {
+    Scripts.PageHeld = true;
     return;
   }
-  open();
+  openPage();
+}
+
+void windowsHost::openPage() {
+  webview2::ICoreWebView2* view = usableView();
+  if (view == nullptr || !Page) return;
+  if (Page->IsText) {
+    view->lpVtbl->NavigateToString(view, Page->Content.c_str());
+  } else {
+    view->lpVtbl->Navigate(view, Page->Content.c_str());
+  }
 }
 
 void windowsHost::scriptSettled(HRESULT result) {
   if (FAILED(result)) logScriptFailure(result);
-  if (ScriptsPending > 0) --ScriptsPending;
-  if (ScriptsPending > 0 || !HeldPage) return;
-  std::function<void()> open = std::move(HeldPage);
-  HeldPage = nullptr;
-  open();
+  if (Scripts.Pending > 0) --Scripts.Pending;
+  if (Scripts.Pending > 0 || !Scripts.PageHeld) return;
+  Scripts.PageHeld = false;
+  openPage();
 }
 
 void windowsHost::navigate(const std::string& url) {
   std::optional<std::wstring> address = toWide(url);
-  if (WebView == nullptr || !address) return;
-  openWhenScriptsReady([this, address = std::move(*address)] {
-    if (WebView != nullptr) WebView->lpVtbl->Navigate(WebView, address.c_str());
-  });
+  if (address) showPage({false, std::move(*address)});
 }
 
 void windowsHost::showPageText(const std::string& html) {
   std::optional<std::wstring> text = toWide(html);
-  if (WebView == nullptr || !text) return;
-  openWhenScriptsReady([this, text = std::move(*text)] {
-    if (WebView != nullptr) WebView->lpVtbl->NavigateToString(WebView, text.c_str());
-  });
+  if (text) showPage({true, std::move(*text)});
+}
+
+bool windowsHost::registerScript(const std::wstring& script) {
+  webview2::ICoreWebView2* view = usableView();
+  if (view == nullptr) return false;
+  if (!Scripts.Handler) Scripts.Handler = makeScriptHandler(this);
+  HRESULT started = view->lpVtbl->AddScriptToExecuteOnDocumentCreated(view, script.c_str(),
+                                                                      Scripts.Handler.get());
+  // Refused at once: no completion will come.
+  if (FAILED(started)) {
+    logScriptFailure(started);
+    return false;
+  }
+  ++Scripts.Pending;
+  return true;
 }
 
 void windowsHost::addDocumentCreationScript(const std::string& script) {
   std::optional<std::wstring> text = toWide(script);
-  if (WebView == nullptr || !text) return;
-  if (ScriptHandler == nullptr) ScriptHandler = makeScriptHandler(this);
-  HRESULT started =
-      WebView->lpVtbl->AddScriptToExecuteOnDocumentCreated(WebView, text->c_str(), ScriptHandler);
-  // Refused at once: no completion will come.
-  if (FAILED(started)) {
-    logScriptFailure(started);
-    return;
-  }
-  ++ScriptsPending;
+  if (!text) return;
+  Scripts.Scripts.push_back(*text);
+  registerScript(*text);
+}
+
+// A new browser starts without the scripts of the one before: all of them
+// again, in the order they were first added.
+void windowsHost::registerScriptsAgain() {
+  for (const std::wstring& script : Scripts.Scripts) registerScript(script);
 }
 
 void windowsHost::runScript(const std::string& script, const std::string&) {
   std::optional<std::wstring> text = toWide(script);
-  if (WebView != nullptr && text) WebView->lpVtbl->ExecuteScript(WebView, text->c_str(), nullptr);
+  webview2::ICoreWebView2* view = usableView();
+  if (view != nullptr && text) view->lpVtbl->ExecuteScript(view, text->c_str(), nullptr);
 }
 
 void windowsHost::postWebMessage(const std::optional<std::string>& text, const std::string&) {
   // A message that was not a string has no text to echo.
-  if (WebView == nullptr || !text) return;
+  webview2::ICoreWebView2* view = usableView();
+  if (view == nullptr || !text) return;
   std::optional<std::wstring> message = toWide(*text);
-  if (message) WebView->lpVtbl->PostWebMessageAsString(WebView, message->c_str());
+  if (message) view->lpVtbl->PostWebMessageAsString(view, message->c_str());
 }
 
 void windowsHost::wakeUiThread() {
@@ -161,9 +196,11 @@ void windowsHost::run() {
 void windowsHost::destroy() { PostMessageW(Window, WM_CLOSE, 0, 0); }
 
 std::unique_ptr<host> createHost(const hostSettings& settings) {
+  joinApartment();
   auto created = std::make_unique<windowsHost>();
   created->UiThread = GetCurrentThreadId();
   created->AutoFocus = settings.AutoFocus;
+  created->Debug = settings.Debug;
   openWindow(*created, settings);
 
   switch (created->createBrowser(settings.ProfileFolder)) {
@@ -177,7 +214,10 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
       break;
   }
   created->fitBrowser();
-  created->applyDebugSetting(settings.Debug);
+  if (std::optional<std::string> failed = created->applyDebugSetting()) {
+    logLine(*failed);
+    endProcess(1);
+  }
   return created;
 }
 

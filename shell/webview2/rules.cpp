@@ -84,3 +84,18 @@ std::wstring runtimeLibraryIn(std::wstring_view folder, std::wstring_view progra
   if (!library.empty() && !isSeparator(library.back())) library += L'\\';
   return library + L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 }
+
+int recentEvents::add(unsigned long long nowMs, unsigned long long spanMs) {
+  std::erase_if(Times, [&](unsigned long long then) { return nowMs - then >= spanMs; });
+  Times.push_back(nowMs);
+  return static_cast<int>(Times.size());
+}
+
+bool unresponsiveWatch::reported(unsigned long long nowMs) {
+  if (!InSpell || nowMs - Last > Gap) {
+    InSpell = true;
+    Since = nowMs;
+  }
+  Last = nowMs;
+  return nowMs - Since >= AskAfter;
+}

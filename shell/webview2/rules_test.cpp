@@ -118,3 +118,36 @@ TEST(webview2_rules_test, runtime_library_in_a_folder) {
     EXPECT_EQ(runtimeLibraryIn(c.Folder, program), c.Library);
   }
 }
+
+TEST(webview2_rules_test, recent_events_count_within_their_span) {
+  recentEvents exits;
+  EXPECT_EQ(exits.add(1000, 60000), 1);
+  EXPECT_EQ(exits.add(30000, 60000), 2);
+  EXPECT_EQ(exits.add(60999, 60000), 3);
+  // The first is a minute old now; the others still count.
+  EXPECT_EQ(exits.add(61000, 60000), 3);
+  EXPECT_EQ(exits.add(200000, 60000), 1);
+  exits.clear();
+  EXPECT_EQ(exits.add(200001, 60000), 1);
+}
+
+TEST(webview2_rules_test, unresponsive_spell_asks_after_its_length) {
+  unresponsiveWatch watch(10000, 20000);
+  struct step {
+    unsigned long long At;
+    bool Ask;
+  };
+  // Reports every few seconds; a silence longer than the gap starts over.
+  const step steps[] = {{5000, false},  {9000, false},  {14999, false}, {15000, true},
+                        {60000, false}, {65000, false}, {70000, true}};
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.At);
+    EXPECT_EQ(watch.reported(s.At), s.Ask);
+  }
+  // Waiting counts the spell again from the answer.
+  watch.waited(70000);
+  EXPECT_FALSE(watch.reported(75000));
+  EXPECT_TRUE(watch.reported(80000));
+  watch.clear();
+  EXPECT_FALSE(watch.reported(81000));
+}

@@ -44,6 +44,20 @@ enum COREWEBVIEW2_PERMISSION_KIND : std::int32_t {
   COREWEBVIEW2_PERMISSION_KIND_OTHER_SENSORS = 5,
   COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ = 6,
 };
+// Values above 9 may come from newer runtimes; treat them as unknown kinds.
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : std::int32_t {
+  COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+};
+static_assert(sizeof(COREWEBVIEW2_PROCESS_FAILED_KIND) == 4);
 static_assert(sizeof(COREWEBVIEW2_MOVE_FOCUS_REASON) == 4);
 static_assert(sizeof(COREWEBVIEW2_PERMISSION_STATE) == 4);
 static_assert(sizeof(COREWEBVIEW2_PERMISSION_KIND) == 4);
@@ -59,12 +73,16 @@ struct ICoreWebView2;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2PermissionRequestedEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2WindowCloseRequestedEventHandler;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 // Declared in webview2_navigation.h.
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
@@ -104,7 +122,7 @@ struct ICoreWebView2ControllerVtbl {
   referenceSlot<ICoreWebView2Controller> AddRef;
   referenceSlot<ICoreWebView2Controller> Release;
   unusedSlot get_IsVisible;
-  unusedSlot put_IsVisible;
+  methodSlot<ICoreWebView2Controller, BOOL> put_IsVisible;
   unusedSlot get_Bounds;
   methodSlot<ICoreWebView2Controller, RECT> put_Bounds;  // RECT by value
   unusedSlot get_ZoomFactor;
@@ -165,15 +183,16 @@ struct ICoreWebView2Vtbl {
   methodSlot<ICoreWebView2, ICoreWebView2PermissionRequestedEventHandler*, EventRegistrationToken*>
       add_PermissionRequested;
   methodSlot<ICoreWebView2, EventRegistrationToken> remove_PermissionRequested;
-  unusedSlot add_ProcessFailed;
-  unusedSlot remove_ProcessFailed;
+  methodSlot<ICoreWebView2, ICoreWebView2ProcessFailedEventHandler*, EventRegistrationToken*>
+      add_ProcessFailed;
+  methodSlot<ICoreWebView2, EventRegistrationToken> remove_ProcessFailed;
   methodSlot<ICoreWebView2, LPCWSTR,
              ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*>
       AddScriptToExecuteOnDocumentCreated;
   unusedSlot RemoveScriptToExecuteOnDocumentCreated;
   methodSlot<ICoreWebView2, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*> ExecuteScript;
   unusedSlot CapturePreview;
-  unusedSlot Reload;
+  methodSlot<ICoreWebView2> Reload;
   unusedSlot PostWebMessageAsJson;
   methodSlot<ICoreWebView2, LPCWSTR> PostWebMessageAsString;
   methodSlot<ICoreWebView2, ICoreWebView2WebMessageReceivedEventHandler*, EventRegistrationToken*>
@@ -195,15 +214,18 @@ struct ICoreWebView2Vtbl {
   unusedSlot AddHostObjectToScript;
   unusedSlot RemoveHostObjectFromScript;
   unusedSlot OpenDevToolsWindow;
-  unusedSlot add_ContainsFullScreenElementChanged;
-  unusedSlot remove_ContainsFullScreenElementChanged;
-  unusedSlot get_ContainsFullScreenElement;
+  methodSlot<ICoreWebView2, ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
+             EventRegistrationToken*>
+      add_ContainsFullScreenElementChanged;
+  methodSlot<ICoreWebView2, EventRegistrationToken> remove_ContainsFullScreenElementChanged;
+  methodSlot<ICoreWebView2, BOOL*> get_ContainsFullScreenElement;
   unusedSlot add_WebResourceRequested;
   unusedSlot remove_WebResourceRequested;
   unusedSlot AddWebResourceRequestedFilter;
   unusedSlot RemoveWebResourceRequestedFilter;
-  unusedSlot add_WindowCloseRequested;
-  unusedSlot remove_WindowCloseRequested;
+  methodSlot<ICoreWebView2, ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*>
+      add_WindowCloseRequested;
+  methodSlot<ICoreWebView2, EventRegistrationToken> remove_WindowCloseRequested;
 };
 struct ICoreWebView2 {
   static constexpr GUID Iid = {
@@ -277,6 +299,19 @@ struct ICoreWebView2PermissionRequestedEventArgs {
   const ICoreWebView2PermissionRequestedEventArgsVtbl* lpVtbl;
 };
 
+struct ICoreWebView2ProcessFailedEventArgsVtbl {
+  queryInterfaceSlot<ICoreWebView2ProcessFailedEventArgs> QueryInterface;
+  referenceSlot<ICoreWebView2ProcessFailedEventArgs> AddRef;
+  referenceSlot<ICoreWebView2ProcessFailedEventArgs> Release;
+  methodSlot<ICoreWebView2ProcessFailedEventArgs, COREWEBVIEW2_PROCESS_FAILED_KIND*>
+      get_ProcessFailedKind;
+};
+struct ICoreWebView2ProcessFailedEventArgs {
+  static constexpr GUID Iid = {
+      0x8155A9A4, 0x1474, 0x4A86, {0x8C, 0xAE, 0x15, 0x1B, 0x0F, 0xA6, 0xB8, 0xCA}};
+  const ICoreWebView2ProcessFailedEventArgsVtbl* lpVtbl;
+};
+
 // ---------------------------------------------------- handlers the app writes
 
 // Every callback interface is IUnknown plus one Invoke in slot 3.
@@ -341,6 +376,33 @@ struct ICoreWebView2ExecuteScriptCompletedHandler {
   const ICoreWebView2ExecuteScriptCompletedHandlerVtbl* lpVtbl;
 };
 
+using ICoreWebView2ProcessFailedEventHandlerVtbl =
+    callbackVtbl<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                 ICoreWebView2ProcessFailedEventArgs*>;
+struct ICoreWebView2ProcessFailedEventHandler {
+  static constexpr GUID Iid = {
+      0x79E0AEA4, 0x990B, 0x42D9, {0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1}};
+  const ICoreWebView2ProcessFailedEventHandlerVtbl* lpVtbl;
+};
+
+// The arguments of these two are not documented; they are never read.
+using ICoreWebView2WindowCloseRequestedEventHandlerVtbl =
+    callbackVtbl<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>;
+struct ICoreWebView2WindowCloseRequestedEventHandler {
+  static constexpr GUID Iid = {
+      0x5C19E9E0, 0x092F, 0x486B, {0xAF, 0xFA, 0xCA, 0x82, 0x31, 0x91, 0x30, 0x39}};
+  const ICoreWebView2WindowCloseRequestedEventHandlerVtbl* lpVtbl;
+};
+
+using ICoreWebView2ContainsFullScreenElementChangedEventHandlerVtbl =
+    callbackVtbl<ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2*,
+                 IUnknown*>;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler {
+  static constexpr GUID Iid = {
+      0xE45D98B1, 0xAFEF, 0x45BE, {0x8B, 0xAF, 0x6C, 0x77, 0x28, 0x86, 0x7F, 0x73}};
+  const ICoreWebView2ContainsFullScreenElementChangedEventHandlerVtbl* lpVtbl;
+};
+
 // ----------------------------------------------------------- loader entries
 
 // WebView2Loader.dll: CreateCoreWebView2EnvironmentWithOptions. Corvane passes
@@ -368,6 +430,7 @@ CORVANE_SLOT(ICoreWebView2EnvironmentVtbl, CreateCoreWebView2Controller, 3);
 static_assert(sizeof(ICoreWebView2EnvironmentVtbl) == 8 * sizeof(void*));
 
 CORVANE_SLOT(ICoreWebView2ControllerVtbl, Release, 2);
+CORVANE_SLOT(ICoreWebView2ControllerVtbl, put_IsVisible, 4);
 CORVANE_SLOT(ICoreWebView2ControllerVtbl, put_Bounds, 6);
 CORVANE_SLOT(ICoreWebView2ControllerVtbl, MoveFocus, 12);
 CORVANE_SLOT(ICoreWebView2ControllerVtbl, NotifyParentWindowPositionChanged, 23);
@@ -387,11 +450,19 @@ CORVANE_SLOT(ICoreWebView2Vtbl, add_NavigationCompleted, 15);
 CORVANE_SLOT(ICoreWebView2Vtbl, remove_NavigationCompleted, 16);
 CORVANE_SLOT(ICoreWebView2Vtbl, add_PermissionRequested, 23);
 CORVANE_SLOT(ICoreWebView2Vtbl, remove_PermissionRequested, 24);
+CORVANE_SLOT(ICoreWebView2Vtbl, add_ProcessFailed, 25);
+CORVANE_SLOT(ICoreWebView2Vtbl, remove_ProcessFailed, 26);
 CORVANE_SLOT(ICoreWebView2Vtbl, AddScriptToExecuteOnDocumentCreated, 27);
 CORVANE_SLOT(ICoreWebView2Vtbl, ExecuteScript, 29);
+CORVANE_SLOT(ICoreWebView2Vtbl, Reload, 31);
 CORVANE_SLOT(ICoreWebView2Vtbl, PostWebMessageAsString, 33);
 CORVANE_SLOT(ICoreWebView2Vtbl, add_WebMessageReceived, 34);
 CORVANE_SLOT(ICoreWebView2Vtbl, remove_WebMessageReceived, 35);
+CORVANE_SLOT(ICoreWebView2Vtbl, add_ContainsFullScreenElementChanged, 52);
+CORVANE_SLOT(ICoreWebView2Vtbl, remove_ContainsFullScreenElementChanged, 53);
+CORVANE_SLOT(ICoreWebView2Vtbl, get_ContainsFullScreenElement, 54);
+CORVANE_SLOT(ICoreWebView2Vtbl, add_WindowCloseRequested, 59);
+CORVANE_SLOT(ICoreWebView2Vtbl, remove_WindowCloseRequested, 60);
 static_assert(sizeof(ICoreWebView2Vtbl) == 61 * sizeof(void*));
 
 CORVANE_SLOT(ICoreWebView2SettingsVtbl, Release, 2);
@@ -408,6 +479,9 @@ CORVANE_SLOT(ICoreWebView2PermissionRequestedEventArgsVtbl, get_PermissionKind, 
 CORVANE_SLOT(ICoreWebView2PermissionRequestedEventArgsVtbl, put_State, 7);
 static_assert(sizeof(ICoreWebView2PermissionRequestedEventArgsVtbl) == 9 * sizeof(void*));
 
+CORVANE_SLOT(ICoreWebView2ProcessFailedEventArgsVtbl, get_ProcessFailedKind, 3);
+static_assert(sizeof(ICoreWebView2ProcessFailedEventArgsVtbl) == 4 * sizeof(void*));
+
 CORVANE_SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl, QueryInterface, 0);
 CORVANE_SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl, AddRef, 1);
 CORVANE_SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl, Release, 2);
@@ -416,6 +490,10 @@ CORVANE_SLOT(ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerVtbl, Invo
 CORVANE_SLOT(ICoreWebView2WebMessageReceivedEventHandlerVtbl, Invoke, 3);
 CORVANE_SLOT(ICoreWebView2PermissionRequestedEventHandlerVtbl, Invoke, 3);
 CORVANE_SLOT(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl, Invoke, 3);
+CORVANE_SLOT(ICoreWebView2ExecuteScriptCompletedHandlerVtbl, Invoke, 3);
+CORVANE_SLOT(ICoreWebView2ProcessFailedEventHandlerVtbl, Invoke, 3);
+CORVANE_SLOT(ICoreWebView2WindowCloseRequestedEventHandlerVtbl, Invoke, 3);
+CORVANE_SLOT(ICoreWebView2ContainsFullScreenElementChangedEventHandlerVtbl, Invoke, 3);
 static_assert(sizeof(ICoreWebView2PermissionRequestedEventHandlerVtbl) == 4 * sizeof(void*));
 
 #undef CORVANE_SLOT

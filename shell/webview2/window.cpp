@@ -83,7 +83,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       owner->notifyMoved();
       return 0;
     case WM_SIZE:
-      owner->fitBrowser();
+      owner->sizeChanged(wParam);
       return 0;
     case WM_ACTIVATE:
       // The low word is the state; the high word says whether the window is
@@ -96,7 +96,24 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       owner->wakeAgainIfQueued();
       return 0;
     case WM_CLOSE:
-      DestroyWindow(window);
+      // The page is asked first; it may have work to lose.
+      owner->closeRequested();
+      return 0;
+    case WM_TIMER:
+      if (wParam != closeAnswerTimer) return DefWindowProcW(window, message, wParam, lParam);
+      owner->closeUnanswered();
+      return 0;
+    case restartBrowserMessage:
+      owner->restartBrowser();
+      return 0;
+    case restartFailedMessage:
+      owner->stopRestarting(owner->Failures.Failure);
+      return 0;
+    case pageProcessMessage:
+      owner->pageProcessFailed(static_cast<webview2::COREWEBVIEW2_PROCESS_FAILED_KIND>(wParam));
+      return 0;
+    case closeAnswerMessage:
+      owner->takeCloseAnswer();
       return 0;
     case WM_DESTROY:
       // While the window still exists, the browser's parent.
@@ -181,6 +198,17 @@ void windowsHost::reportTrackingSizes(MINMAXINFO& sizes) const {
     sizes.ptMinTrackSize.x = MinWidth;
     sizes.ptMinTrackSize.y = MinHeight;
   }
+}
+
+// Minimised, the browser is told to stop rendering; restored or maximised,
+// to go on. The bounds follow the client area as always.
+void windowsHost::sizeChanged(WPARAM kind) {
+  bool minimised = kind == SIZE_MINIMIZED;
+  if (minimised != Minimised) {
+    Minimised = minimised;
+    showBrowser(!minimised);
+  }
+  fitBrowser();
 }
 
 void windowsHost::setSize(int width, int height, sizeHint hint) {

@@ -65,6 +65,11 @@ def find_window(run, title):
     return int(found[0]) if found else None
 
 
+def find_popup(run, page_title):
+    """A popup by its page's title, after the origin its title starts with."""
+    return find_window(run, "[^ ]+ — %s" % page_title)
+
+
 def press(run, window, key):
     run.xdotool("windowfocus", "--sync", str(window))
     run.xdotool("key", key)
@@ -108,7 +113,7 @@ class Closing(ProgramTestCase):
         run.xdotool("click", "1")
         self.assertTrue(self.server.wait_report("closeopener-opened")["opened"])
         self.server.wait_report(popup_page + "-ready")
-        return wait_for(lambda: find_window(run, popup_page), "the popup window")
+        return wait_for(lambda: find_popup(run, popup_page), "the popup window")
 
     def answer_questions(self, run, windows, answers):
         """Answers the leave questions in turn, each waited for over the
@@ -231,7 +236,7 @@ class Closing(ProgramTestCase):
                     wait_dialog_gone(run, LEAVE_TITLE)
                     self.assertIsNone(run.process.poll(), run.log())
                     self.assertEqual(find_window(run, "Corvane"), run.window)
-                    self.assertEqual(find_window(run, popup_page), popup)
+                    self.assertEqual(find_popup(run, popup_page), popup)
                     self.type_into(run, popup, "!")
                     self.server.wait_report(popup_page + "-typed",
                                             where=lambda report: report["text"] == "draft!")

@@ -28,19 +28,15 @@ import urllib.parse
 
 from support import suite
 from support.display import SCREEN_HEIGHT, SCREEN_WIDTH
-from support.linux_program import (NOT_ALLOWED, ProgramTestCase, SETUP_RED, shows_setup_page,
+from support.linux_program import (NOT_ALLOWED, ProgramTestCase, shows_setup_page,
                                    web_processes)
 from support.png import write_png
 from support.probe_server import PAGES, ProbeServer
 from support.settings_text import settings_text
+from support.shell_page_buttons import buttons, closed_port, colours
 from support.waiting import WAIT, wait_for
-from support.x_client import near, screen_area
+from support.x_client import screen_area
 
-# The column down which the buttons are read: inside every button of the
-# shell's pages and of the setup page, left of their centred labels.
-BUTTON_COLUMN = 440
-BUTTON_COLOURS = {"white": ((0xFF, 0xFF, 0xFF), 10), "dark": ((0x23, 0x26, 0x2D), 4),
-                  "red": (SETUP_RED, 30)}
 SETUP_PAGE = ["dark", "white"]  # the address field, then Connect
 ERROR_PAGE = ["white", "dark"]  # Retry, Change server
 CERTIFICATE_PAGE = ["white", "dark", "dark"]  # Retry, Change server, Details
@@ -48,35 +44,6 @@ PLAIN_HTTP_PAGE = ["white", "dark", "dark"]  # http://, Retry, Change server
 CRASH_PAGE = ["white"]  # Reload
 CRASHED = "the web process ended: "
 DROPPED = "dropped a message for the shell's pages that no shell page on screen sent"
-
-
-def buttons(display):
-    """The buttons seen down the column, top to bottom: (colour, middle y)."""
-    column = [row[0] for row in screen_area(display, BUTTON_COLUMN, 0, 1,
-                                            SCREEN_HEIGHT)]
-    found, start, kind = [], 0, None
-    for y, colour in enumerate(column + [None]):
-        here = None
-        if colour is not None:
-            here = next((name for name, (wanted, tolerance) in BUTTON_COLOURS.items()
-                         if near(colour, wanted, tolerance)), None)
-        if here != kind:
-            # A button is 42 pixels high; a page's own background runs longer.
-            if kind is not None and 30 <= y - start <= 60:
-                found.append((kind, (start + y) // 2))
-            start, kind = y, here
-    return found
-
-
-def colours(display):
-    return [kind for kind, _ in buttons(display)]
-
-
-def closed_port():
-    """A loopback port nothing listens on, held bound so it stays so."""
-    holder = socket.socket()
-    holder.bind(("127.0.0.1", 0))
-    return holder
 
 
 def fails_to_resolve_quickly(name):

@@ -19,6 +19,7 @@ import sys
 import urllib.parse
 
 from support import suite
+from support.host_proxy import HostProxyServer
 from support.linux_program import ProgramTestCase
 from support.settings_text import settings_text
 from support.waiting import WAIT, wait_for
@@ -59,6 +60,10 @@ def write(path, text, mode=0o644):
 class NewWindows(ProgramTestCase):
     scratch_prefix = "corvane-new-windows-"
     forbid_criticals = True
+
+    @classmethod
+    def make_server(cls):
+        return HostProxyServer()
 
     @classmethod
     def setUpClass(cls):
@@ -184,6 +189,8 @@ class NewWindows(ProgramTestCase):
                 # None of the page functions, with an opener or without.
                 self.assertEqual(sized["seen"], ["undefined"] * 5)
                 popup = self.wait_popups(run, 1)[0]
+                # Where the popup's page is from, then its title.
+                title = "%s — %s" % (self.server.same, title)
                 wait_for(lambda: self.title(run, popup) == title, "the title %r" % title)
                 self.assertEqual(self.geometry(popup), size)
                 # The close box closes the popup only.
@@ -214,7 +221,8 @@ class NewWindows(ProgramTestCase):
         self.assertEqual(near["seen"], {name: "undefined" for name in (
             "save", "change", "marker", "webview", "invoke", "handler")})
         popup = self.wait_popups(run, 1)[0]
-        wait_for(lambda: self.title(run, popup) == "本站 / Near", "the popup's title")
+        wait_for(lambda: self.title(run, popup) == self.server.same + " — 本站 / Near",
+                 "the popup's title")
         self.assertEqual(self.geometry(popup), self.geometry(run.window))
 
         # Only that one: the other links opened no window of ours and
@@ -225,6 +233,19 @@ class NewWindows(ProgramTestCase):
         for address in ("/e2e/popupaway?from=link", "/e2e/popupaway?from=script"):
             self.assertEqual(self.server.count_requests(address), 0)
         self.close(run)  # with the popup still open
+
+    def test_a_popup_of_another_host_says_where_it_is_from_in_its_title(self):
+        # An ad frame of another host fills the server's page; a click on it
+        # opens a popup of the ad's host that calls itself the program.
+        self.store(self.server.same + "/e2e/popupad")
+        run = self.start(environment=self.server.proxy_environment())
+        self.assertEqual(self.server.wait_report("popup-ad-ready")["host"], "ads.example")
+        self.click(run, 640, 400)
+        self.assertEqual(self.server.wait_report("popup-sized")["seen"], ["undefined"] * 5)
+        popup = self.wait_popups(run, 1)[0]
+        wait_for(lambda: self.title(run, popup) == "http://ads.example — Corvane",
+                 "the popup's title to name its origin (it is %r)" % self.title(run, popup))
+        self.close(run)
 
     def test_a_middle_click_or_a_ctrl_click_opens_the_link_in_a_new_window(self):
         self.store(self.server.same + "/e2e/plainlinks")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The administrator's policy file on Linux, end to end.
 
-CORVANE_POLICY_FILE names the file in place of /etc/corvane/policy.json.
+CORVANE_POLICY_FILE names the file on a machine without /etc/corvane/policy.json.
 Without the lock its server is the address for a user with nothing stored;
 with it, the policy's server wins over the stored one, the page functions
 change nothing and the setup page is never shown. A file that cannot be
@@ -16,8 +16,8 @@ import sys
 
 from support import suite
 from support.linux_program import ProgramTestCase, web_processes
-from support.settings_text import settings_text
-from support.waiting import WAIT
+from support.shell_page_buttons import closed_port, colours
+from support.waiting import WAIT, wait_for
 
 LOCKED_SAVE = "the administrator set the server: qvSaveServer stores nothing"
 LOCKED_CHANGE = "the administrator set the server: the setup page is not shown"
@@ -80,6 +80,15 @@ class PolicyFile(ProgramTestCase):
         self.assertEqual(run.log().count(LOCKED_CHANGE), 1, run.log())
         self.assertEqual(self.server.requests, [])
         self.assertEqual(self.stored(), before)
+
+    def test_with_the_lock_the_error_page_offers_only_retry(self):
+        refused = closed_port()
+        self.addCleanup(refused.close)
+        address = "http://127.0.0.1:%d/app" % refused.getsockname()[1]
+        run, _ = self.start_with_policy({"server": address, "lockServer": True})
+        # Retry, without Change server below it.
+        wait_for(lambda: colours(self.xvfb.display) == ["white"], "the error page with Retry only")
+        self.close(run)
 
     def test_a_policy_that_cannot_be_used_is_logged_and_ignored(self):
         mine = self.server.same + "/e2e/probe/mine"

@@ -69,6 +69,21 @@ class Printing(ProgramTestCase):
         wait_for(lambda: not self.other_windows(run), "the dialog to close")
         self.close(run)
 
+    def test_the_print_dialog_names_itself_and_goes_with_the_page_it_would_print(self):
+        run = self.open_page("frame=ads.test&how=direct")
+        self.wait_log(run, FRAME_REFUSED)
+        run.xdotool("mousemove", "--window", str(run.window), "450", "300", "click", "1")
+        dialog = self.wait_dialog(run)
+        self.assertEqual(run.xdotool("getwindowname", str(dialog)).strip(), "打印 / Print")
+        # A reload while it is up: the page it was brought up for is gone,
+        # and the new one, with no click in its frame, brings up none.
+        run.xdotool("windowfocus", "--sync", str(run.window))
+        run.xdotool("key", "F5")
+        wait_for(lambda: len([r for r in self.server.reports
+                              if r.get("kind") == "print-host-shown"]) == 2, "the reload")
+        wait_for(lambda: not self.other_windows(run), "the dialog to go")
+        self.close(run)
+
     def test_a_frame_printing_through_a_blank_frame_of_its_own_shows_nothing(self):
         run = self.open_page("frame=ads.test&how=borrowed")
         self.server.wait_report("print-frame-asked")

@@ -15,11 +15,16 @@ import sys
 import urllib.parse
 
 from support import suite
+from support.host_proxy import HostProxyServer
 from support.linux_program import NOT_ALLOWED, ProgramTestCase
 
 
 class Takeover(ProgramTestCase):
     scratch_prefix = "corvane-trust-"
+
+    @classmethod
+    def make_server(cls):
+        return HostProxyServer()
 
     def attack(self, technique, click=False):
         attacker = self.server.foreign + "/e2e/takeover/" + technique
@@ -90,6 +95,28 @@ class Takeover(ProgramTestCase):
                 self.assertTrue(counts and sum(counts) >= 1, run.log()[-2000:])
                 # One line for a burst, not one for each message.
                 self.assertLessEqual(len(counts), 3, counts)
+
+
+    def test_a_popup_gets_no_page_functions_whatever_its_user_agent(self):
+        # The engine gives this host a user agent of its own (a site quirk),
+        # in place of the one the program gives its popups.
+        popup = self.server.address("accounts.google.com", "/e2e/popupseen")
+        for opener in ("", "&noopener"):
+            with self.subTest(opener or "with an opener"):
+                self.server.reset()
+                self.store(self.server.same + "/e2e/popupopen?to=" +
+                           urllib.parse.quote(popup, safe="") + opener)
+                run = self.start(environment=self.server.proxy_environment())
+                self.assertEqual(self.server.wait_report("popupopen")["save"], "function")
+                run.xdotool("mousemove", "--window", str(run.window), "300", "300", "click", "1")
+                seen = self.server.wait_report("popupseen")["seen"]
+                self.assertEqual(seen["host"], "accounts.google.com")
+                self.assertEqual(seen["opener"], not opener)
+                self.assertEqual({name: seen[name] for name in
+                                  ("save", "change", "marker", "channel", "invoke")},
+                                 {"save": "undefined", "change": "undefined", "marker": None,
+                                  "channel": "undefined", "invoke": "undefined"}, seen["agent"])
+                self.close(run)
 
 
 

@@ -173,6 +173,10 @@ class MsiUnderWineTest(Case):
             self.assertEqual(list(self.entries()), [product_code(self.upgrades[1])])
             self.assertEqual(self.first_page_of_the_installed_program(),
                              ["Navigate", "http://erp2.example.com"])
+        with self.subTest("an older version over it is refused"):
+            self.install(self.msi, "SERVER=" + SERVER, expect=INSTALL_FAILURE)
+            self.assertEqual(list(self.entries()), [product_code(self.upgrades[1])])
+            self.assertEqual(self.machine_default(), "http://erp2.example.com")
 
 
 def main():

@@ -6,7 +6,8 @@
 //   probe.exe --exe PATH [--appdata PATH] [--stderr PATH] [--timeout MS] STEP...
 //
 // Steps: window (wait for the host window and describe it), messagebox (wait
-// for a message box and describe it), ok (click its OK button), close (post
+// for a message box and describe it), ok (click its OK button), click ID (click
+// its button of that id), close (post
 // WM_CLOSE to the host window), resize W H and move X Y (SetWindowPos, then
 // the new rectangle), activate, deactivate and deactivate-minimised
 // (WM_ACTIVATE, the last with the minimised flag), waitfile PATH (until the
@@ -253,9 +254,9 @@ std::string describeMessageBox(HWND box, HWND hostWindow) {
          (hostWindow != nullptr && IsWindowVisible(hostWindow) ? "true" : "false");
 }
 
-bool clickOk(HWND box) {
+bool clickButton(HWND box, int id) {
   for (HWND button : partsOf(box).Buttons) {
-    if (GetDlgCtrlID(button) == IDOK) return PostMessageW(button, BM_CLICK, 0, 0) != FALSE;
+    if (GetDlgCtrlID(button) == id) return PostMessageW(button, BM_CLICK, 0, 0) != FALSE;
   }
   return false;
 }
@@ -446,8 +447,12 @@ int wmain(int argc, wchar_t** argv) {
                             : "{\"step\":\"messagebox\",\"found\":true," +
                                   describeMessageBox(box, hostWindow) + "}");
     } else if (step == L"ok") {
-      bool clicked = box != nullptr && clickOk(box);
+      bool clicked = box != nullptr && clickButton(box, IDOK);
       report(std::string("{\"step\":\"ok\",\"clicked\":") + (clicked ? "true" : "false") + "}");
+    } else if (step == L"click" && i + 1 < run.Steps.size()) {
+      int id = _wtoi(run.Steps[++i].c_str());
+      bool clicked = box != nullptr && clickButton(box, id);
+      report(std::string("{\"step\":\"click\",\"clicked\":") + (clicked ? "true" : "false") + "}");
     } else if (step == L"close") {
       bool posted = hostWindow != nullptr && PostMessageW(hostWindow, WM_CLOSE, 0, 0);
       report(std::string("{\"step\":\"close\",\"posted\":") + (posted ? "true" : "false") + "}");

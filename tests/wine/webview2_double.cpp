@@ -49,10 +49,33 @@
 //                            systemmenu       record the parent window's system menu,
 //                                             then the one a plain window gets
 //                            close            WM_CLOSE to the parent window
+//                            processfailed KIND  ProcessFailed with KIND browser, render,
+//                                             unresponsive, gpu or frame; after browser,
+//                                             every object of that browser fails its
+//                                             calls with ERROR_INVALID_STATE (releases
+//                                             and handler removals excepted) and a new
+//                                             environment and controller can be made
+//                            beforeunload stay|leave  the page has unsaved work from now
+//                                             on, and the user answers the program's
+//                                             leave question so
+//                            answered         the steps after it wait until a leave
+//                                             question has been answered
+//                            shown            the steps after it wait until the next
+//                                             document starts (Navigate, NavigateToString,
+//                                             Reload)
+//                            hang             the page's scripts never finish from now on
+//                            windowclose      the page calls window.close()
+//                            fullscreen on|off  an element enters or leaves full screen
+//                            minimise, restore  the window, as by the user
+//                            windowrect       records the window's outer rectangle and
+//                                             whether it has a caption
+//                            pause MS         the next step comes MS later
 //                          A line starting with "+" runs in the same step as the
 //                          one before it; each step is posted once the one
 //                          before it has run.
 //   CORVANE_DOUBLE_FAIL    start | environment | controller | settings |
+//                          restart (the environment of a browser made after
+//                          an exit) |
 //                          contextmenus | devtools: that step fails;
 //                          certificates: an older runtime, without
 //                          ICoreWebView2_14 and its certificate reports;
@@ -71,6 +94,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -334,13 +358,20 @@ template <class Interface>
 struct object : Interface {
   ULONG References = 1;
   const char* Name = "";
+  int Browser = 0;  // the browser process it belongs to
 };
 
 struct objectHeader {
   const void* Vtbl;
   ULONG References;
   const char* Name;
+  int Browser;
 };
+
+// The browser process objects are made for now, and the last one that
+// exited: every object of an exited one refuses its calls.
+int currentBrowser = 1;
+int exitedBrowser = 0;
 
 std::vector<objectHeader*>& madeObjects = *new std::vector<objectHeader*>();
 
@@ -429,6 +460,7 @@ Interface* make(const typename std::remove_pointer<decltype(Interface::lpVtbl)>:
   auto* it = new object<Interface>();
   it->lpVtbl = vtbl;
   it->Name = name;
+  it->Browser = currentBrowser;
   return track(it);
 }
 
@@ -449,6 +481,9 @@ int documentCalls = 0;     // calls its binding script has numbered
 std::optional<std::string> senderOverride;
 ICoreWebView2WebMessageReceivedEventHandler* webMessageHandler = nullptr;
 ICoreWebView2PermissionRequestedEventHandler* permissionHandler = nullptr;
+ICoreWebView2ProcessFailedEventHandler* processFailedHandler = nullptr;
+ICoreWebView2WindowCloseRequestedEventHandler* windowCloseHandler = nullptr;
+ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullScreenHandler = nullptr;
 ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificateHandler = nullptr;
 ICoreWebView2NavigationStartingEventHandler* startingHandler = nullptr;
 ICoreWebView2ContentLoadingEventHandler* loadingHandler = nullptr;
@@ -458,7 +493,19 @@ std::uint64_t lastNavigation = 0;  // the id of the latest navigation
 std::optional<std::string> leavingFor;
 ICoreWebView2* theWebView = nullptr;
 ICoreWebView2Environment* theEnvironment = nullptr;
-ICoreWebView2Controller* theController = nullptr;  // holds the web view
+ICoreWebView2Controller* theController = nullptr;
+// Each controller holds its web view until it goes.
+std::vector<std::pair<objectHeader*, ICoreWebView2*>>& viewsOfControllers =
+    *new std::vector<std::pair<objectHeader*, ICoreWebView2*>>();
+bool fullScreenElement = false;
+// From "beforeunload": the page has unsaved work, and how the user answers
+// the leave question.
+bool unsavedWork = false;
+std::string leaveAnswer;
+// From "hang": the page's scripts never finish; their handlers wait here.
+bool pageHung = false;
+std::vector<ICoreWebView2ExecuteScriptCompletedHandler*>& hungScripts =
+    *new std::vector<ICoreWebView2ExecuteScriptCompletedHandler*>();
 ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* heldControllerHandler = nullptr;
 
 // Document-creation scripts registered, and those whose registration has
@@ -466,12 +513,70 @@ ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* heldControllerHandler
 int scriptsAdded = 0;
 int scriptsSettled = 0;
 
+constexpr HRESULT invalidState = static_cast<HRESULT>(0x8007139F);  // ERROR_INVALID_STATE
+
+bool exited(const void* self) {
+  return headerOf(const_cast<void*>(self))->Browser <= exitedBrowser;
+}
+
 // A call on the browser after the controller was closed fails, as it does
-// on the real control.
-bool browserCall(std::initializer_list<std::optional<std::string>> fields) {
+// on the real control; one on the objects of a browser whose process exited
+// fails with ERROR_INVALID_STATE.
+HRESULT browserCall(const void* self, std::initializer_list<std::optional<std::string>> fields) {
   recordCall(fields);
+  if (exited(self)) {
+    record({"calledExitedBrowser", *fields.begin()});
+    return invalidState;
+  }
   if (closed) record({"calledAfterClose", *fields.begin()});
-  return !closed;
+  return closed ? E_UNEXPECTED : S_OK;
+}
+
+// Registering and removing an event handler of the web view; removing one
+// of an exited browser succeeds and does nothing, its handlers are gone.
+template <class Handler>
+HRESULT addHandler(const void* self, const char* call, const char* name, Handler*& slot,
+                   Handler* handler, EventRegistrationToken* token, long long value) {
+  if (HRESULT result = browserCall(self, {call}); FAILED(result)) return result;
+  keepHandler(handler, name);
+  slot = handler;
+  token->value = value;
+  return S_OK;
+}
+
+template <class Handler>
+HRESULT removeHandler(const void* self, const char* call, const char* name, Handler*& slot,
+                      EventRegistrationToken token, long long value) {
+  recordCall({call, number(token.value)});
+  if (exited(self)) return S_OK;
+  if (closed) record({"calledAfterClose", call});
+  if (closed) return E_UNEXPECTED;
+  if (token.value == value && slot != nullptr) {
+    checkDetached(reinterpret_cast<IUnknown*>(slot), name);
+    dropHandler(slot);
+    slot = nullptr;
+  }
+  return S_OK;
+}
+
+// The runtime lets go of every event handler when the controller closes,
+// itself or with its browser process.
+void dropEventHandlers() {
+  auto drop = [](auto*& slot) {
+    if (slot != nullptr) dropHandler(slot);
+    slot = nullptr;
+  };
+  drop(webMessageHandler);
+  drop(permissionHandler);
+  drop(processFailedHandler);
+  drop(windowCloseHandler);
+  drop(fullScreenHandler);
+  drop(certificateHandler);
+  drop(startingHandler);
+  drop(loadingHandler);
+  drop(completedHandler);
+  for (auto* handler : hungScripts) dropHandler(handler);
+  hungScripts.clear();
 }
 
 LPWSTR taskString(const std::string& text) {
@@ -679,6 +784,161 @@ void requestPermission(const std::string& kind) {
   args->lpVtbl->Release(args);
 }
 
+COREWEBVIEW2_PROCESS_FAILED_KIND failedKind =
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+
+HRESULT STDMETHODCALLTYPE processFailedKind(ICoreWebView2ProcessFailedEventArgs*,
+                                            COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  recordCall({"args.get_ProcessFailedKind"});
+  *kind = failedKind;
+  return S_OK;
+}
+
+constexpr char processFailedArgsName[] = "ProcessFailedEventArgs";
+const ICoreWebView2ProcessFailedEventArgsVtbl* processFailedArgsVtbl =
+    completed<processFailedArgsName>(ICoreWebView2ProcessFailedEventArgsVtbl{
+        queryObject, addObjectReference, releaseObject, processFailedKind});
+
+// "processfailed KIND". The browser process's exit closes the controller
+// before the event comes (the harsher reading): every object of that browser
+// refuses its calls from then on, and its handlers are let go after it.
+void failProcess(const std::string& kind) {
+  struct named {
+    const char* Name;
+    COREWEBVIEW2_PROCESS_FAILED_KIND Kind;
+  };
+  const named kinds[] = {
+      {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+      {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+      {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+      {"frame", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+      {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+  };
+  const named* found = nullptr;
+  for (const named& k : kinds)
+    if (kind == k.Name) found = &k;
+  if (found == nullptr) {
+    record({"badScriptLine", "processfailed " + kind});
+    return;
+  }
+  record({"processfailed", kind});
+  failedKind = found->Kind;
+  bool browser = found->Kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  if (browser) exitedBrowser = currentBrowser;
+  // The page's process is replaced by a new one showing an error page.
+  if (found->Kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) documentCalls = 0;
+  if (processFailedHandler == nullptr) {
+    record({"undeliverable", "processfailed " + kind});
+  } else {
+    auto* args =
+        make<ICoreWebView2ProcessFailedEventArgs>(processFailedArgsVtbl, processFailedArgsName);
+    deliver(processFailedHandler, "ProcessFailed", theWebView, args);
+    args->lpVtbl->Release(args);
+  }
+  if (browser) dropEventHandlers();
+}
+
+// Events the page raises that carry no arguments of their own.
+template <class Handler>
+void raisePageEvent(Handler* handler, const char* name) {
+  if (handler == nullptr) {
+    record({"undeliverable", name});
+    return;
+  }
+  deliver(handler, name, theWebView, static_cast<IUnknown*>(nullptr));
+}
+
+void recordWindowRect() {
+  RECT outer{};
+  GetWindowRect(parentWindow, &outer);
+  bool caption = (GetWindowLongPtrW(parentWindow, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+  record({"windowrect", rectText(outer), caption ? "caption" : "nocaption"});
+}
+
+// ------------------------------------------------- the user's leave answer
+
+// The leave question is a message box of the program's, owned by its
+// window; the double answers it as "beforeunload" said, once it is up.
+std::string answerDue;
+int answersGiven = 0;
+int answersAwaited = 0;
+std::shared_ptr<std::deque<std::vector<std::string>>> stepsAwaitingAnswer;
+
+void runSteps(std::shared_ptr<std::deque<std::vector<std::string>>> steps);
+
+BOOL CALLBACK matchOwnedBox(HWND window, LPARAM found) {
+  wchar_t name[16] = L"";
+  GetClassNameW(window, name, 16);
+  if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+BOOL CALLBACK collectChild(HWND child, LPARAM found) {
+  reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+  return TRUE;
+}
+
+std::string windowText(HWND window) {
+  wchar_t text[1024] = L"";
+  GetWindowTextW(window, text, 1024);
+  return utf8(text);
+}
+
+void CALLBACK answerWhenAsked(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), matchOwnedBox, reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return;
+  KillTimer(nullptr, timer);
+  std::vector<HWND> children;
+  EnumChildWindows(box, collectChild, reinterpret_cast<LPARAM>(&children));
+  std::string text;
+  std::vector<HWND> buttons;
+  for (HWND child : children) {
+    wchar_t kind[16] = L"";
+    GetClassNameW(child, kind, 16);
+    if (_wcsicmp(kind, L"Button") == 0) {
+      buttons.push_back(child);
+    } else if (_wcsicmp(kind, L"Static") == 0) {
+      text += windowText(child);
+    }
+  }
+  std::string first = buttons.size() > 0 ? windowText(buttons[0]) : std::string();
+  std::string second = buttons.size() > 1 ? windowText(buttons[1]) : std::string();
+  record({"leaveQuestion", windowText(box), text, first, second,
+          GetWindow(box, GW_OWNER) == parentWindow ? "owned" : "not owned"});
+  const char* wanted = answerDue == "stay" ? "Stay" : "Leave";
+  for (HWND button : buttons) {
+    if (windowText(button).find(wanted) == std::string::npos) continue;
+    record({"leaveAnswered", answerDue});
+    PostMessageW(button, BM_CLICK, 0, 0);
+  }
+  ++answersGiven;
+  if (stepsAwaitingAnswer) {
+    ++answersAwaited;
+    runSteps(std::move(stepsAwaitingAnswer));
+  }
+}
+
+void answerLeaveQuestionAs(const std::string& answer) {
+  answerDue = answer;
+  SetTimer(nullptr, 0, 20, answerWhenAsked);
+}
+
+std::shared_ptr<std::deque<std::vector<std::string>>> stepsPaused;
+
+// "shown": the steps after it wait until a document starts.
+std::shared_ptr<std::deque<std::vector<std::string>>> stepsAwaitingPage;
+
+void documentStarted() {
+  if (stepsAwaitingPage) later([steps = std::move(stepsAwaitingPage)] { runSteps(steps); });
+}
+
+void CALLBACK endPause(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (stepsPaused) runSteps(std::move(stepsPaused));
+}
+
 // Takes every message that was waiting when it began, as the system's move,
 // size and menu loops do: thread messages found there reach no window and
 // are lost.
@@ -793,6 +1053,27 @@ void runScriptLine(const std::string& line) {
   } else if (verb == "close") {
     record({"close"});
     PostMessageW(parentWindow, WM_CLOSE, 0, 0);
+  } else if (verb == "processfailed") {
+    failProcess(rest);
+  } else if (verb == "beforeunload" && (rest == "stay" || rest == "leave")) {
+    record({"beforeunload", rest});
+    unsavedWork = true;
+    leaveAnswer = rest;
+  } else if (verb == "hang") {
+    record({"hang"});
+    pageHung = true;
+  } else if (verb == "windowclose") {
+    record({"windowclose"});
+    raisePageEvent(windowCloseHandler, "WindowCloseRequested");
+  } else if (verb == "fullscreen" && (rest == "on" || rest == "off")) {
+    record({"fullscreen", rest});
+    fullScreenElement = rest == "on";
+    raisePageEvent(fullScreenHandler, "ContainsFullScreenElementChanged");
+  } else if (verb == "minimise" || verb == "restore") {
+    record({verb});
+    ShowWindow(parentWindow, verb == "minimise" ? SW_MINIMIZE : SW_RESTORE);
+  } else if (verb == "windowrect") {
+    recordWindowRect();
   } else if (!verb.empty()) {
     record({"badScriptLine", line});
   }
@@ -801,6 +1082,30 @@ void runScriptLine(const std::string& line) {
 // One step after the other: the next is posted once this one has run.
 void runSteps(std::shared_ptr<std::deque<std::vector<std::string>>> steps) {
   if (steps->empty()) return;
+  const std::vector<std::string>& next = steps->front();
+  if (next.size() == 1 && next[0].rfind("pause ", 0) == 0) {
+    UINT ms = static_cast<UINT>(std::atoi(next[0].c_str() + 6));
+    record({"pause", number(ms)});
+    steps->pop_front();
+    stepsPaused = std::move(steps);
+    SetTimer(nullptr, 0, ms, endPause);
+    return;
+  }
+  if (next.size() == 1 && next[0] == "shown") {
+    steps->pop_front();
+    stepsAwaitingPage = std::move(steps);
+    return;
+  }
+  if (next.size() == 1 && next[0] == "answered") {
+    steps->pop_front();
+    if (answersGiven > answersAwaited) {
+      ++answersAwaited;
+      runSteps(std::move(steps));
+    } else {
+      stepsAwaitingAnswer = std::move(steps);
+    }
+    return;
+  }
   later([steps] {
     std::vector<std::string> lines = std::move(steps->front());
     steps->pop_front();
@@ -810,6 +1115,9 @@ void runSteps(std::shared_ptr<std::deque<std::vector<std::string>>> steps) {
 }
 
 void scheduleScript() {
+  static bool scheduled = false;
+  if (scheduled) return;
+  scheduled = true;
   std::string path = variable(L"CORVANE_DOUBLE_SCRIPT");
   if (path.empty()) return;
   auto [text, readable] = fileContent(path);
@@ -859,29 +1167,34 @@ const ICoreWebView2SettingsVtbl* settingsVtbl = completed<settingsName>([] {
 
 // Web view.
 
-HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2*, ICoreWebView2Settings** out) {
-  if (!browserCall({"get_Settings"}) || failing("settings")) {
+HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2* self, ICoreWebView2Settings** out) {
+  HRESULT result = browserCall(self, {"get_Settings"});
+  if (FAILED(result) || failing("settings")) {
     *out = nullptr;
-    return settingsFailure;
+    return FAILED(result) ? result : settingsFailure;
   }
   *out = make<ICoreWebView2Settings>(settingsVtbl, settingsName);
   return S_OK;
 }
 
+void documentStarted();
+
 // A document starts with the scripts whose registration has completed.
 void startDocument() {
   if (scriptsSettled < scriptsAdded)
     record({"missingScripts", number(scriptsAdded - scriptsSettled)});
+  documentStarted();
 }
 
-HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2*, LPCWSTR uri) {
+HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2* self, LPCWSTR uri) {
   std::string watched = variable(L"CORVANE_DOUBLE_WATCH");
   std::optional<std::string> content;
   if (!watched.empty()) {
     auto [bytes, readable] = fileContent(watched);
     if (readable) content = bytes;
   }
-  if (!browserCall({"Navigate", textOf(uri), content})) return E_UNEXPECTED;
+  if (HRESULT result = browserCall(self, {"Navigate", textOf(uri), content}); FAILED(result))
+    return result;
   startDocument();
   raiseNavigationEventsLater();
   documentSource = utf8(uri);
@@ -890,8 +1203,9 @@ HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2*, LPCWSTR uri) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2*, LPCWSTR html) {
-  if (!browserCall({"NavigateToString", textOf(html)})) return E_UNEXPECTED;
+HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
+  if (HRESULT result = browserCall(self, {"NavigateToString", textOf(html)}); FAILED(result))
+    return result;
   startDocument();
   raiseNavigationEventsLater();
   // The real control reports such a document as about:blank.
@@ -902,36 +1216,89 @@ HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2*, LPCWSTR html) {
 }
 
 HRESULT STDMETHODCALLTYPE
-addPermissionRequested(ICoreWebView2*, ICoreWebView2PermissionRequestedEventHandler* handler,
+addPermissionRequested(ICoreWebView2* self, ICoreWebView2PermissionRequestedEventHandler* handler,
                        EventRegistrationToken* token) {
-  if (!browserCall({"add_PermissionRequested"})) return E_UNEXPECTED;
-  keepHandler(handler, "PermissionRequested");
-  permissionHandler = handler;
-  token->value = 2002;
+  return addHandler(self, "add_PermissionRequested", "PermissionRequested", permissionHandler,
+                    handler, token, 2002);
+}
+
+HRESULT STDMETHODCALLTYPE removePermissionRequested(ICoreWebView2* self,
+                                                    EventRegistrationToken token) {
+  return removeHandler(self, "remove_PermissionRequested", "PermissionRequested", permissionHandler,
+                       token, 2002);
+}
+
+HRESULT STDMETHODCALLTYPE addProcessFailed(ICoreWebView2* self,
+                                           ICoreWebView2ProcessFailedEventHandler* handler,
+                                           EventRegistrationToken* token) {
+  return addHandler(self, "add_ProcessFailed", "ProcessFailed", processFailedHandler, handler,
+                    token, 6006);
+}
+
+HRESULT STDMETHODCALLTYPE removeProcessFailed(ICoreWebView2* self, EventRegistrationToken token) {
+  return removeHandler(self, "remove_ProcessFailed", "ProcessFailed", processFailedHandler, token,
+                       6006);
+}
+
+HRESULT STDMETHODCALLTYPE
+addWindowCloseRequested(ICoreWebView2* self, ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                        EventRegistrationToken* token) {
+  return addHandler(self, "add_WindowCloseRequested", "WindowCloseRequested", windowCloseHandler,
+                    handler, token, 7007);
+}
+
+HRESULT STDMETHODCALLTYPE removeWindowCloseRequested(ICoreWebView2* self,
+                                                     EventRegistrationToken token) {
+  return removeHandler(self, "remove_WindowCloseRequested", "WindowCloseRequested",
+                       windowCloseHandler, token, 7007);
+}
+
+HRESULT STDMETHODCALLTYPE addFullScreenChanged(
+    ICoreWebView2* self, ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+    EventRegistrationToken* token) {
+  return addHandler(self, "add_ContainsFullScreenElementChanged",
+                    "ContainsFullScreenElementChanged", fullScreenHandler, handler, token, 5005);
+}
+
+HRESULT STDMETHODCALLTYPE removeFullScreenChanged(ICoreWebView2* self,
+                                                  EventRegistrationToken token) {
+  return removeHandler(self, "remove_ContainsFullScreenElementChanged",
+                       "ContainsFullScreenElementChanged", fullScreenHandler, token, 5005);
+}
+
+HRESULT STDMETHODCALLTYPE getFullScreenElement(ICoreWebView2* self, BOOL* contains) {
+  if (HRESULT result = browserCall(self, {"get_ContainsFullScreenElement"}); FAILED(result))
+    return result;
+  *contains = fullScreenElement ? TRUE : FALSE;
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE removePermissionRequested(ICoreWebView2*, EventRegistrationToken token) {
-  if (!browserCall({"remove_PermissionRequested", number(token.value)})) return E_UNEXPECTED;
-  if (token.value == 2002 && permissionHandler != nullptr) {
-    checkDetached(reinterpret_cast<IUnknown*>(permissionHandler), "PermissionRequested");
-    dropHandler(permissionHandler);
-    permissionHandler = nullptr;
-  }
+HRESULT STDMETHODCALLTYPE reload(ICoreWebView2* self) {
+  if (HRESULT result = browserCall(self, {"Reload"}); FAILED(result)) return result;
+  startDocument();
+  documentCalls = 0;
+  raiseNavigationEventsLater();
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE
-addScript(ICoreWebView2*, LPCWSTR script,
+addScript(ICoreWebView2* self, LPCWSTR script,
           ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
-  if (!browserCall({"AddScriptToExecuteOnDocumentCreated", textOf(script),
-                    handler == nullptr ? "no handler" : "handler"}))
-    return E_UNEXPECTED;
+  if (HRESULT result = browserCall(self, {"AddScriptToExecuteOnDocumentCreated", textOf(script),
+                                          handler == nullptr ? "no handler" : "handler"});
+      FAILED(result))
+    return result;
   ++scriptsAdded;
   int id = scriptsAdded;
   bool fails = failing("script") && utf8(script).find("QVDesktop") != std::string::npos;
   if (handler != nullptr) keepHandler(handler, "AddScriptCompleted");
-  later([handler, id, fails] {
+  int browser = currentBrowser;
+  later([handler, id, fails, browser] {
+    // An exited browser completes nothing of its own any more.
+    if (browser <= exitedBrowser) {
+      if (handler != nullptr) dropHandler(handler);
+      return;
+    }
     ++scriptsSettled;
     if (handler == nullptr) return;
     if (!closed) {
@@ -945,111 +1312,110 @@ addScript(ICoreWebView2*, LPCWSTR script,
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2*, LPCWSTR script,
+// What the page's script gives back: a beforeunload event dispatched by
+// the caller asks to stay exactly when the page has unsaved work; anything
+// else gives "null", as the result of a script that returns nothing.
+std::string scriptResult(const std::string& script) {
+  if (script.find("BeforeUnloadEvent") == std::string::npos) return "null";
+  return unsavedWork ? "true" : "false";
+}
+
+void answerLeaveQuestionAs(const std::string& answer);
+
+HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2* self, LPCWSTR script,
                                         ICoreWebView2ExecuteScriptCompletedHandler* handler) {
-  if (!browserCall(
-          {"ExecuteScript", textOf(script), handler == nullptr ? "no handler" : "handler"}))
-    return E_UNEXPECTED;
+  if (HRESULT result = browserCall(
+          self, {"ExecuteScript", textOf(script), handler == nullptr ? "no handler" : "handler"});
+      FAILED(result))
+    return result;
+  if (handler == nullptr) return S_OK;
+  keepHandler(handler, "ExecuteScriptCompleted");
+  // A hung page runs nothing; the runtime lets go of the handler only when
+  // the controller closes.
+  if (pageHung) {
+    hungScripts.push_back(handler);
+    return S_OK;
+  }
+  std::string result = scriptResult(utf8(script));
+  // The answer the user gives, as it stands when the page is asked.
+  std::string answer = result == "true" ? leaveAnswer : std::string();
+  int browser = currentBrowser;
+  later([handler, result, answer, browser] {
+    if (browser > exitedBrowser && !closed) {
+      record({"scriptResult", result});
+      if (!answer.empty()) answerLeaveQuestionAs(answer);
+      std::wstring json = wide(result);
+      deliver(handler, "ExecuteScriptCompleted", S_OK, static_cast<LPCWSTR>(json.c_str()));
+    }
+    dropHandler(handler);
+  });
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE postString(ICoreWebView2*, LPCWSTR text) {
-  if (!browserCall({"PostWebMessageAsString", textOf(text)})) return E_UNEXPECTED;
-  return S_OK;
+HRESULT STDMETHODCALLTYPE postString(ICoreWebView2* self, LPCWSTR text) {
+  return browserCall(self, {"PostWebMessageAsString", textOf(text)});
 }
 
 HRESULT STDMETHODCALLTYPE
-addWebMessageReceived(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventHandler* handler,
+addWebMessageReceived(ICoreWebView2* self, ICoreWebView2WebMessageReceivedEventHandler* handler,
                       EventRegistrationToken* token) {
-  if (!browserCall({"add_WebMessageReceived"})) return E_UNEXPECTED;
-  keepHandler(handler, "WebMessageReceived");
-  webMessageHandler = handler;
-  token->value = 1001;
-  return S_OK;
+  return addHandler(self, "add_WebMessageReceived", "WebMessageReceived", webMessageHandler,
+                    handler, token, 1001);
 }
 
-HRESULT STDMETHODCALLTYPE removeWebMessageReceived(ICoreWebView2*, EventRegistrationToken token) {
-  if (!browserCall({"remove_WebMessageReceived", number(token.value)})) return E_UNEXPECTED;
-  if (token.value == 1001 && webMessageHandler != nullptr) {
-    checkDetached(reinterpret_cast<IUnknown*>(webMessageHandler), "WebMessageReceived");
-    dropHandler(webMessageHandler);
-    webMessageHandler = nullptr;
-  }
-  return S_OK;
+HRESULT STDMETHODCALLTYPE removeWebMessageReceived(ICoreWebView2* self,
+                                                   EventRegistrationToken token) {
+  return removeHandler(self, "remove_WebMessageReceived", "WebMessageReceived", webMessageHandler,
+                       token, 1001);
 }
 
 HRESULT STDMETHODCALLTYPE addCertificateErrors(
-    ICoreWebView2_14*, ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+    ICoreWebView2_14* self, ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
     EventRegistrationToken* token) {
-  if (!browserCall({"add_ServerCertificateErrorDetected"})) return E_UNEXPECTED;
-  keepHandler(handler, "ServerCertificateErrorDetected");
-  certificateHandler = handler;
-  token->value = 3003;
-  return S_OK;
+  return addHandler(self, "add_ServerCertificateErrorDetected", "ServerCertificateErrorDetected",
+                    certificateHandler, handler, token, 3003);
 }
 
-HRESULT STDMETHODCALLTYPE removeCertificateErrors(ICoreWebView2_14*, EventRegistrationToken token) {
-  if (!browserCall({"remove_ServerCertificateErrorDetected", number(token.value)}))
-    return E_UNEXPECTED;
-  if (token.value == 3003 && certificateHandler != nullptr) {
-    checkDetached(reinterpret_cast<IUnknown*>(certificateHandler),
-                  "ServerCertificateErrorDetected");
-    dropHandler(certificateHandler);
-    certificateHandler = nullptr;
-  }
-  return S_OK;
+HRESULT STDMETHODCALLTYPE removeCertificateErrors(ICoreWebView2_14* self,
+                                                  EventRegistrationToken token) {
+  return removeHandler(self, "remove_ServerCertificateErrorDetected",
+                       "ServerCertificateErrorDetected", certificateHandler, token, 3003);
 }
 
-template <class Handler>
-HRESULT addNavigationHandler(const char* name, Handler* handler, Handler*& kept,
-                             EventRegistrationToken* token, std::int64_t value) {
-  if (!browserCall({std::string("add_") + name})) return E_UNEXPECTED;
-  keepHandler(handler, name);
-  kept = handler;
-  token->value = value;
-  return S_OK;
-}
-
-template <class Handler>
-HRESULT removeNavigationHandler(const char* name, Handler*& kept, EventRegistrationToken token,
-                                std::int64_t value) {
-  if (!browserCall({std::string("remove_") + name, number(token.value)})) return E_UNEXPECTED;
-  if (token.value == value && kept != nullptr) {
-    checkDetached(reinterpret_cast<IUnknown*>(kept), name);
-    dropHandler(kept);
-    kept = nullptr;
-  }
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE addStarting(ICoreWebView2*,
+HRESULT STDMETHODCALLTYPE addStarting(ICoreWebView2* self,
                                       ICoreWebView2NavigationStartingEventHandler* handler,
                                       EventRegistrationToken* token) {
-  return addNavigationHandler("NavigationStarting", handler, startingHandler, token, 4004);
+  return addHandler(self, "add_NavigationStarting", "NavigationStarting", startingHandler, handler,
+                    token, 4004);
 }
 
-HRESULT STDMETHODCALLTYPE removeStarting(ICoreWebView2*, EventRegistrationToken token) {
-  return removeNavigationHandler("NavigationStarting", startingHandler, token, 4004);
+HRESULT STDMETHODCALLTYPE removeStarting(ICoreWebView2* self, EventRegistrationToken token) {
+  return removeHandler(self, "remove_NavigationStarting", "NavigationStarting", startingHandler,
+                       token, 4004);
 }
 
-HRESULT STDMETHODCALLTYPE addLoading(ICoreWebView2*,
+HRESULT STDMETHODCALLTYPE addLoading(ICoreWebView2* self,
                                      ICoreWebView2ContentLoadingEventHandler* handler,
                                      EventRegistrationToken* token) {
-  return addNavigationHandler("ContentLoading", handler, loadingHandler, token, 4005);
+  return addHandler(self, "add_ContentLoading", "ContentLoading", loadingHandler, handler, token,
+                    4005);
 }
 
-HRESULT STDMETHODCALLTYPE removeLoading(ICoreWebView2*, EventRegistrationToken token) {
-  return removeNavigationHandler("ContentLoading", loadingHandler, token, 4005);
+HRESULT STDMETHODCALLTYPE removeLoading(ICoreWebView2* self, EventRegistrationToken token) {
+  return removeHandler(self, "remove_ContentLoading", "ContentLoading", loadingHandler, token,
+                       4005);
 }
 
-HRESULT STDMETHODCALLTYPE addCompleted(ICoreWebView2*,
+HRESULT STDMETHODCALLTYPE addCompleted(ICoreWebView2* self,
                                        ICoreWebView2NavigationCompletedEventHandler* handler,
                                        EventRegistrationToken* token) {
-  return addNavigationHandler("NavigationCompleted", handler, completedHandler, token, 4006);
+  return addHandler(self, "add_NavigationCompleted", "NavigationCompleted", completedHandler,
+                    handler, token, 4006);
 }
 
-HRESULT STDMETHODCALLTYPE removeCompleted(ICoreWebView2*, EventRegistrationToken token) {
-  return removeNavigationHandler("NavigationCompleted", completedHandler, token, 4006);
+HRESULT STDMETHODCALLTYPE removeCompleted(ICoreWebView2* self, EventRegistrationToken token) {
+  return removeHandler(self, "remove_NavigationCompleted", "NavigationCompleted", completedHandler,
+                       token, 4006);
 }
 
 // The web view is an ICoreWebView2_14 too, unless it plays an older runtime.
@@ -1088,51 +1454,52 @@ const ICoreWebView2_14Vtbl* webViewVtbl = completed<webViewName>([] {
   vtbl.PostWebMessageAsString = postString;
   vtbl.add_WebMessageReceived = addWebMessageReceived;
   vtbl.remove_WebMessageReceived = removeWebMessageReceived;
+  vtbl.add_ProcessFailed = addProcessFailed;
+  vtbl.remove_ProcessFailed = removeProcessFailed;
+  vtbl.add_WindowCloseRequested = addWindowCloseRequested;
+  vtbl.remove_WindowCloseRequested = removeWindowCloseRequested;
+  vtbl.add_ContainsFullScreenElementChanged = addFullScreenChanged;
+  vtbl.remove_ContainsFullScreenElementChanged = removeFullScreenChanged;
+  vtbl.get_ContainsFullScreenElement = getFullScreenElement;
+  vtbl.Reload = reload;
   return whole;
 }());
 
 // Controller.
 
-HRESULT STDMETHODCALLTYPE putBounds(ICoreWebView2Controller*, RECT bounds) {
+HRESULT STDMETHODCALLTYPE putBounds(ICoreWebView2Controller* self, RECT bounds) {
   RECT client{};
   GetClientRect(parentWindow, &client);
-  return browserCall({"put_Bounds", rectText(bounds), rectText(client)}) ? S_OK : E_UNEXPECTED;
+  return browserCall(self, {"put_Bounds", rectText(bounds), rectText(client)});
 }
 
-HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller*,
+HRESULT STDMETHODCALLTYPE putIsVisible(ICoreWebView2Controller* self, BOOL visible) {
+  return browserCall(self, {"put_IsVisible", number(visible)});
+}
+
+HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller* self,
                                     COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
-  return browserCall({"MoveFocus", number(reason)}) ? S_OK : E_UNEXPECTED;
+  return browserCall(self, {"MoveFocus", number(reason)});
 }
 
-HRESULT STDMETHODCALLTYPE parentMoved(ICoreWebView2Controller*) {
-  return browserCall({"NotifyParentWindowPositionChanged"}) ? S_OK : E_UNEXPECTED;
+HRESULT STDMETHODCALLTYPE parentMoved(ICoreWebView2Controller* self) {
+  return browserCall(self, {"NotifyParentWindowPositionChanged"});
 }
 
 // Closing releases every event handler, as the real control does.
-HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller*) {
-  if (!browserCall({"Close"})) return E_UNEXPECTED;
+HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller* self) {
+  if (HRESULT result = browserCall(self, {"Close"}); FAILED(result)) return result;
   if (!IsWindow(parentWindow)) record({"closedWithoutParent"});
   for (const heldHandler& held : heldHandlers) checkDetached(held.Handler, held.Name);
   closed = true;
-  if (webMessageHandler != nullptr) dropHandler(webMessageHandler);
-  if (permissionHandler != nullptr) dropHandler(permissionHandler);
-  if (certificateHandler != nullptr) dropHandler(certificateHandler);
-  for (auto** kept : {reinterpret_cast<IUnknown**>(&startingHandler),
-                      reinterpret_cast<IUnknown**>(&loadingHandler),
-                      reinterpret_cast<IUnknown**>(&completedHandler)}) {
-    if (*kept != nullptr) dropHandler(*kept);
-    *kept = nullptr;
-  }
-  webMessageHandler = nullptr;
-  permissionHandler = nullptr;
-  certificateHandler = nullptr;
+  dropEventHandlers();
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE getWebView(ICoreWebView2Controller*, ICoreWebView2** out) {
-  if (!browserCall({"get_CoreWebView2"})) {
+HRESULT STDMETHODCALLTYPE getWebView(ICoreWebView2Controller* self, ICoreWebView2** out) {
+  if (HRESULT result = browserCall(self, {"get_CoreWebView2"}); FAILED(result)) {
     *out = nullptr;
-    return E_UNEXPECTED;
+    return result;
   }
   theWebView->lpVtbl->AddRef(theWebView);
   *out = theWebView;
@@ -1146,6 +1513,7 @@ const ICoreWebView2ControllerVtbl* controllerVtbl = completed<controllerName>([]
   vtbl.AddRef = addObjectReference;
   vtbl.Release = releaseObject;
   vtbl.put_Bounds = putBounds;
+  vtbl.put_IsVisible = putIsVisible;
   vtbl.MoveFocus = moveFocus;
   vtbl.NotifyParentWindowPositionChanged = parentMoved;
   vtbl.Close = closeController;
@@ -1202,9 +1570,11 @@ void completeController(ICoreWebView2CreateCoreWebView2ControllerCompletedHandle
     auto* controller = make<ICoreWebView2Controller>(controllerVtbl, controllerName);
     record({"controllerCompleted", "success"});
     theController = controller;
+    closed = false;
+    viewsOfControllers.push_back({headerOf(controller), theWebView});
     deliver(handler, "CreateControllerCompleted", S_OK, controller);
     controller->lpVtbl->Release(controller);  // the program holds its own reference
-    scheduleScript();
+    scheduleScript();                         // once, for the whole run
   }
   dropHandler(handler);
 }
@@ -1280,12 +1650,33 @@ void letGoWith(objectHeader* gone) {
     dropHandler(heldControllerHandler);
     heldControllerHandler = nullptr;
   }
-  if (theController != nullptr && gone == headerOf(theController) && theWebView != nullptr)
-    theWebView->lpVtbl->Release(theWebView);
+  for (auto& [controller, view] : viewsOfControllers) {
+    if (controller != gone || view == nullptr) continue;
+    ICoreWebView2* held = view;
+    view = nullptr;
+    held->lpVtbl->Release(held);
+  }
+}
+
+// A browser made after the last one's process exited starts with nothing
+// of the old one's: no scripts, no document, no page state.
+void startNewBrowser() {
+  if (exitedBrowser < currentBrowser) return;
+  ++currentBrowser;
+  scriptsAdded = 0;
+  scriptsSettled = 0;
+  documentSource = "about:blank";
+  documentText.clear();
+  documentCalls = 0;
+  fullScreenElement = false;
+  pageHung = false;
+  unsavedWork = false;
+  leaveAnswer.clear();
 }
 
 HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   uiThread = GetCurrentThreadId();
+  startNewBrowser();
   record({"apartment", apartmentOfCaller()});
   watchExitHandlers();
   makeWorkWindow();
@@ -1293,7 +1684,8 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
   keepHandler(handler, "CreateEnvironmentCompleted");
   beforeCompletion("environment", hostWindowOfThisThread());
   later([handler] {
-    if (failing("environment")) {
+    // "restart": only a browser made after the first one's exit fails.
+    if (failing("environment") || (failing("restart") && currentBrowser > 1)) {
       record({"environmentCompleted", "failure"});
       deliver(handler, "CreateEnvironmentCompleted", environmentFailure,
               static_cast<ICoreWebView2Environment*>(nullptr));

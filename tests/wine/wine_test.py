@@ -40,8 +40,26 @@ CHANGE_SERVER_COMMAND = 0x0010
 CHANGE_SERVER_ITEM = ["separator", ""], ["string", "更改服务器… / Change server…"]
 
 STABLE_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-CHANNEL_SCRIPT = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}"
-MARKER_SCRIPT = 'window.QVDesktop = {platform: "windows"};'
+CHANNEL_SCRIPT = ("if (window.top === window) { "
+                  "window.external={invoke:s=>window.chrome.webview.postMessage(s)}; }")
+# Runs the document-creation scripts the program registered (JSON on the
+# standard input) in a top-level document and in a frame, as the runtime
+# does, and prints the globals each defined.
+DOCUMENT_SCRIPTS_IN_NODE = r"""
+const vm = require('node:vm');
+const scripts = JSON.parse(require('node:fs').readFileSync(0, 'utf8'));
+const found = {};
+for (const place of ['top', 'frame']) {
+  const context = vm.createContext({top: place === 'frame' ? {} : undefined,
+                                    chrome: {webview: {postMessage() {}}}});
+  vm.runInContext('var window = this; if (!window.top) { window.top = window; }', context);
+  for (const script of scripts) vm.runInContext(script, context);
+  found[place] = Object.keys(context).filter(
+      (name) => !['window', 'top', 'chrome'].includes(name)).sort();
+}
+console.log(JSON.stringify(found));
+"""
+MARKER_SCRIPT = 'if (window.top === window) { window.QVDesktop = {platform: "windows"}; }'
 
 
 class ImportTableTest(Case):
@@ -88,6 +106,11 @@ class HostUnderWineTest(HostCase):
         self.assertLess(names.index("add_WebMessageReceived"), first_script)
         self.assertLess(names.index("add_PermissionRequested"), first_script)
         self.assertLess(names.index("MoveFocus"), first_script)
+
+    def bridge_replies(self, run):
+        """The reply scripts of the page bridge, which want no result; a
+        close asks the page with a script whose result it reads."""
+        return [r[1] for r in run.calls("ExecuteScript") if r[2] == "no handler"]
 
     def document_scripts(self, run):
         return [r[1] for r in run.calls("AddScriptToExecuteOnDocumentCreated")]
@@ -234,6 +257,20 @@ class HostUnderWineTest(HostCase):
         self.assertEqual(run.calls("NavigateToString"), [])
         self.assertEqual(run.settings_file(), settings_text(stored), "start-up never writes")
 
+    def test_in_a_frame_the_document_scripts_define_nothing(self):
+        # The runtime runs them in every frame too: ads, other sites' widgets.
+        run = self.start(["ready", "window", "close"],
+                         stored=settings_text("https://corvane.example"))
+        self.assertEqual(run.exit_code, 0)
+        node = shutil.which("node") or shutil.which("nodejs")
+        self.assertIsNotNone(node, "node runs the registered scripts")
+        found = json.loads(subprocess.run(
+            [node, "-e", DOCUMENT_SCRIPTS_IN_NODE], input=json.dumps(self.document_scripts(run)),
+            capture_output=True, text=True, check=True, timeout=60).stdout)
+        self.assertEqual(found, {
+            "top": ["QVDesktop", "_rpc", "external", "qvChangeServer", "qvSaveServer"],
+            "frame": []})
+
     def test_start_without_an_address(self):
         run = self.start(["ready", "window", "close"])
         self.assertEqual(run.exit_code, 0)
@@ -298,7 +335,7 @@ class HostUnderWineTest(HostCase):
         script += ["source about:blank", "message " + guessed, "close"]
         run = self.start(script=script, stored=settings_text(stored))
         self.assertEqual(run.exit_code, 0)
-        replies = [r[1] for r in run.calls("ExecuteScript")]
+        replies = self.bridge_replies(run)
         numbers = list(range(1, len(senders) + 1)) + [99]
         self.assertEqual(replies, ['window._rpc[%d].reject("not allowed from this page"); '
                                    'window._rpc[%d] = undefined' % (n, n) for n in numbers])
@@ -319,7 +356,7 @@ class HostUnderWineTest(HostCase):
                   "message " + call, "close"]
         run = self.start(script=script, stored=settings_text(stored))
         self.assertEqual(run.exit_code, 0)
-        self.assertEqual([r[1] for r in run.calls("ExecuteScript")],
+        self.assertEqual(self.bridge_replies(run),
                          ['window._rpc[1].reject("not allowed from this page"); '
                           'window._rpc[1] = undefined'])
         self.assertEqual(run.settings_file(), settings_text(stored))
@@ -352,7 +389,7 @@ class HostUnderWineTest(HostCase):
         self.assertEqual(run.exit_code, 0)
         self.assertEqual([r[1] for r in run.calls("PostWebMessageAsString")],
                          [calls[0], calls[3]])
-        self.assertEqual([r[1] for r in run.calls("ExecuteScript")],
+        self.assertEqual(self.bridge_replies(run),
                          ["window._rpc[3].resolve(null); window._rpc[3] = undefined"])
         self.assertIn("dropped 5 echoes and replies: the document that sent the message had gone",
                       run.log_messages())
@@ -384,7 +421,7 @@ class HostUnderWineTest(HostCase):
                                  "source https://elsewhere.example/",
                                  "message " + foreign, "close"], stored=stored)
         self.assertEqual(run.exit_code, 0)
-        replies = [r[1] for r in run.calls("ExecuteScript")]
+        replies = self.bridge_replies(run)
         self.assertEqual(len(replies), 3, replies)
         self.assertEqual(replies[0], 'window._rpc[7].reject("function arguments mismatch"); '
                                      'window._rpc[7] = undefined')
@@ -421,7 +458,7 @@ class HostUnderWineTest(HostCase):
         self.assertIn(["PostWebMessageAsString", call], run.records)
         self.assertEqual(run.settings_file(), settings_text("https://192.0.2.7"))
         self.assertNotIn("https://192.0.2.7", [r[1] for r in run.calls("Navigate")])
-        self.assertEqual(run.calls("ExecuteScript"), [])
+        self.assertEqual(self.bridge_replies(run), [])
 
     def test_set_up_failures_end_the_run_with_status_1(self):
         cases = [
@@ -707,7 +744,7 @@ class HostUnderWineTest(HostCase):
               file=sys.stderr)
         self.assertEqual(run.exit_code, 0, run.stderr[-2000:])
         self.assertEqual(len(run.calls("deliver")), count + 1)
-        got = [r[1] for r in run.calls("ExecuteScript")]
+        got = self.bridge_replies(run)
         # Exactly once and in call order; nothing for the rest.
         if got != replies:
             first = next((i for i, (a, b) in enumerate(zip(got, replies)) if a != b),
@@ -724,6 +761,203 @@ class HostUnderWineTest(HostCase):
                         run.index(["ExecuteScript", replies[-1], "no handler"]))
         self.assertEqual(run.calls("NavigateToString"), [])
         self.assertEqual(run.settings_file(), settings_text("https://192.0.2.7"))
+
+    # ------------------------------------------------ when the browser fails
+
+    def pages(self, run):
+        return [r for r in run.records if r[0] in ("Navigate", "NavigateToString")]
+
+    def test_a_browser_process_exit_makes_a_new_browser_showing_the_same_page(self):
+        stored = "https://corvane.example/app"
+        run = self.start(script=["processfailed browser", "shown", "close"],
+                         stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.log_messages(),
+                         ["The browser process exited", "Starting the browser again"])
+        exit_at = run.index(["processfailed", "browser"])
+        created = run.calls("CreateCoreWebView2EnvironmentWithOptions")
+        self.assertEqual(len(created), 2)
+        self.assertEqual(created[0], created[1], "the same profile folder and options")
+        self.assertEqual(len(run.calls("CreateCoreWebView2Controller")), 2)
+        self.assertEqual(run.calls("controllerCompleted"), [["controllerCompleted", "success"]] * 2)
+        after = run.records[exit_at:]
+        # Nothing of the dead browser is used but to let it go; its
+        # controller is closed already.
+        self.assertEqual(run.calls("calledExitedBrowser"), [])
+        self.assertNotIn(["Close"], after[:after.index(run.calls(
+            "CreateCoreWebView2EnvironmentWithOptions")[1])])
+        for released in (["released", "WebView"], ["released", "Controller"],
+                         ["released", "Environment"]):
+            self.assertIn(released, after)
+        # The new browser gets the settings and every script again, in their
+        # order, and shows the page only once they are in effect.
+        self.assertEqual([r for r in after if r[0].startswith("put_Are")],
+                         [["put_AreDefaultContextMenusEnabled", "0"],
+                          ["put_AreDevToolsEnabled", "0"]])
+        scripts = self.document_scripts(run)
+        self.assertEqual(len(scripts), 8)
+        self.assertEqual(scripts[4:], scripts[:4])
+        self.assertEqual([r[1] for r in self.pages(run)], [stored, stored])
+        second_page = [i for i, r in enumerate(run.records) if r[0] == "Navigate"][1]
+        self.assertLess(exit_at, second_page)
+        completions = [i for i, r in enumerate(run.records) if r[0] == "scriptCompleted"]
+        self.assertEqual(len(completions), 8)
+        self.assertLess(completions[-1], second_page)
+        for subscribed in ("add_WebMessageReceived", "add_PermissionRequested",
+                           "add_ProcessFailed"):
+            self.assertEqual(len([r for r in after if r[0] == subscribed]), 1, subscribed)
+
+    def test_three_browser_exits_in_a_minute_stop_with_a_message_box(self):
+        stored = "https://corvane.example/app"
+        run = self.start(["ready", "window", "messagebox", "ok", "close"],
+                         script=["processfailed browser", "shown", "processfailed browser",
+                                 "shown", "processfailed browser"],
+                         stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        given_up = "The browser process exited 3 times within a minute; it is not started again"
+        self.assertEqual(run.log_messages(), ["The browser process exited",
+                                              "Starting the browser again"] * 2 +
+                         ["The browser process exited", given_up])
+        box = run.step("messagebox")
+        self.assertTrue(box["found"], run.steps)
+        self.assertTrue(box["ownedByHostWindow"])
+        self.assertEqual(box["caption"], "Corvane")
+        self.assertEqual(box["buttons"], [{"id": 1, "text": "OK"}])
+        self.assertRegex(box["text"], r"^[^A-Za-z]*Corvane[^\n]*\nThe browser keeps exiting")
+        self.assertTrue(box["text"].endswith("\n\n" + given_up), box["text"])
+        self.assertEqual(len(run.calls("CreateCoreWebView2EnvironmentWithOptions")), 3,
+                         "no fourth browser")
+        self.assertEqual(len(self.pages(run)), 3)
+
+    def test_a_browser_that_cannot_be_made_again_is_said_in_the_message_box(self):
+        run = self.start(["ready", "window", "messagebox", "ok", "close"],
+                         script=["processfailed browser"], fail="restart",
+                         stored=settings_text("https://corvane.example/app"))
+        self.assertEqual(run.exit_code, 0)
+        failed = "Creating environment failed with 80004005"
+        self.assertEqual(run.log_messages(), ["The browser process exited",
+                                              "Starting the browser again", failed])
+        box = run.step("messagebox")
+        self.assertTrue(box["found"], run.steps)
+        self.assertTrue(box["ownedByHostWindow"])
+        self.assertTrue(box["text"].endswith("\n\n" + failed), box["text"])
+        self.assertEqual(len(run.calls("CreateCoreWebView2EnvironmentWithOptions")), 2)
+
+    def test_the_pages_process_exit_reloads_once_then_asks(self):
+        stored = "https://corvane.example/app"
+        # The second exit comes within the minute: Close ends the run.
+        run = self.start(["ready", "window", "messagebox", "click", "7"],
+                         script=["processfailed render", "shown", "processfailed render"],
+                         stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.log_messages(), ["The page's process exited"] * 2)
+        self.assertEqual(len(run.calls("Reload")), 1)
+        exits = [i for i, r in enumerate(run.records) if r == ["processfailed", "render"]]
+        self.assertLess(exits[0], run.index(["Reload"]))
+        self.assertLess(run.index(["Reload"]), exits[1])
+        box = run.step("messagebox")
+        self.assertTrue(box["found"], run.steps)
+        self.assertTrue(box["ownedByHostWindow"])
+        self.assertEqual(box["text"], "页面的进程再次意外退出。\nThe page's process stopped again.")
+        self.assertEqual(box["buttons"], [{"id": 6, "text": "重新加载 / Reload"},
+                                          {"id": 7, "text": "关闭 / Close"}])
+        self.assertEqual(run.calls("CreateCoreWebView2EnvironmentWithOptions")[1:], [])
+
+    def test_an_unresponsive_page_is_asked_about_after_ten_seconds_of_reports(self):
+        stored = "https://corvane.example/app"
+        # Reports ten seconds apart, as the runtime repeats them; Reload.
+        run = self.start(["ready", "window", "messagebox", "click", "7", "close"],
+                         script=["processfailed unresponsive", "pause 10500",
+                                 "processfailed unresponsive", "+processfailed gpu",
+                                 "+processfailed frame"],
+                         stored=settings_text(stored), timeout_ms=30000)
+        self.assertEqual(run.exit_code, 0)
+        box = run.step("messagebox")
+        self.assertTrue(box["found"], run.steps)
+        self.assertTrue(box["ownedByHostWindow"])
+        self.assertEqual(box["text"], "页面没有响应。\nThe page is not responding.")
+        self.assertEqual(box["buttons"], [{"id": 6, "text": "等待 / Wait"},
+                                          {"id": 7, "text": "重新加载 / Reload"}])
+        self.assertEqual(len(run.calls("Reload")), 1)
+        self.assertEqual(run.log_messages(), [
+            "Recovered by the browser: the GPU process exited",
+            "Recovered by the browser: a frame's process exited", "The page is not responding"])
+
+    # ------------------------------------------------------------ closing
+
+    LEAVE_QUESTION = ["leaveQuestion", "Corvane",
+                      "离开此页？/ Leave this page?\n\n你所做的更改可能不会保存。\n"
+                      "Changes you made may not be saved.", "留下 / Stay", "离开 / Leave", "owned"]
+
+    def test_a_close_with_unsaved_work_asks_stay_keeps_the_window_leave_closes(self):
+        stored = "https://corvane.example/app"
+        run = self.start(script=["beforeunload stay", "close", "answered", "windowrect",
+                                 "beforeunload leave", "close"],
+                         stored=settings_text(stored))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.calls("leaveQuestion"), [self.LEAVE_QUESTION] * 2)
+        self.assertEqual(run.calls("leaveAnswered"),
+                         [["leaveAnswered", "stay"], ["leaveAnswered", "leave"]])
+        stayed = run.index(["leaveAnswered", "stay"])
+        left = run.index(["leaveAnswered", "leave"])
+        # After Stay the window and the browser are there; the browser is
+        # closed only after Leave.
+        self.assertEqual(len(run.calls("windowrect")), 1)
+        self.assertLess(stayed, run.index(run.calls("windowrect")[0]))
+        self.assertEqual(run.calls("Close"), [["Close"]])
+        self.assertLess(left, run.index(["Close"]))
+        self.assertEqual(run.calls("scriptResult"), [["scriptResult", "true"]] * 2)
+        self.assertEqual(run.stderr, "")
+
+    def test_a_close_without_unsaved_work_asks_the_page_and_closes(self):
+        for way in ("close", "windowclose"):
+            with self.subTest(way):
+                run = self.start(script=[way], stored=settings_text("https://corvane.example"))
+                self.assertEqual(run.exit_code, 0)
+                asked = [r for r in run.calls("ExecuteScript") if r[2] == "handler"]
+                self.assertEqual(len(asked), 1)
+                self.assertIn("beforeunload", asked[0][1])
+                self.assertEqual(run.calls("scriptResult"), [["scriptResult", "false"]])
+                self.assertEqual(run.calls("leaveQuestion"), [])
+                self.assertLess(run.index(asked[0]), run.index(["Close"]))
+
+    def test_a_page_that_does_not_answer_is_closed_after_its_time(self):
+        run = self.start(script=["beforeunload stay", "hang", "close"],
+                         stored=settings_text("https://corvane.example"))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(len([r for r in run.calls("ExecuteScript") if r[2] == "handler"]), 1)
+        self.assertEqual(run.calls("scriptResult"), [])
+        self.assertEqual(run.calls("leaveQuestion"), [])
+        self.assertEqual(run.calls("Close"), [["Close"]])
+
+    def test_window_close_from_the_page_asks_as_a_close_does(self):
+        run = self.start(script=["beforeunload leave", "windowclose"],
+                         stored=settings_text("https://corvane.example"))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.calls("leaveQuestion"), [self.LEAVE_QUESTION])
+
+    # ------------------------------------------------------------ the window's states
+
+    def test_minimised_the_browser_stops_rendering_restored_it_goes_on(self):
+        run = self.start(script=["minimise", "restore", "close"],
+                         stored=settings_text("https://corvane.example"))
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.calls("put_IsVisible"), [["put_IsVisible", "0"],
+                                                      ["put_IsVisible", "1"]])
+        self.assertLess(run.index(["minimise"]), run.index(["put_IsVisible", "0"]))
+        self.assertLess(run.index(["restore"]), run.index(["put_IsVisible", "1"]))
+
+    def test_full_screen_covers_the_monitor_without_a_frame_then_gives_the_window_back(self):
+        run = self.start(script=["fullscreen on", "windowrect", "fullscreen off",
+                                 "windowrect", "close"],
+                         stored=settings_text("https://corvane.example"))
+        self.assertEqual(run.exit_code, 0)
+        full, back = run.calls("windowrect")
+        self.assertEqual(full[1:], ["0,0,1280,800", "nocaption"])
+        self.assertEqual(back[1:], ["-40,-30,1320,830", "caption"])
+        bounds = run.calls("put_Bounds")
+        self.assertIn("0,0,1280,800", [r[1] for r in bounds], "the page fills the screen")
+        self.assertEqual(bounds[-1][1], bounds[0][1], "and the window again afterwards")
 
     # ------------------------------------------------------------ system menu
 
@@ -842,7 +1076,7 @@ class HostUnderWineTest(HostCase):
         self.assertEqual([r[1] for r in run.calls("Navigate")], [policy])
         self.assertEqual(run.calls("NavigateToString"), [], "the setup page is never shown")
         self.assertIn(["deliver", save, policy], run.records)
-        self.assertEqual([r[1] for r in run.calls("ExecuteScript")],
+        self.assertEqual(self.bridge_replies(run),
                          ["window._rpc[1].resolve(false); window._rpc[1] = undefined",
                           "window._rpc[2].resolve(null); window._rpc[2] = undefined"])
         self.assertEqual(run.settings_file(), stored)
