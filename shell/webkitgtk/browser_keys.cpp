@@ -79,10 +79,13 @@ gboolean onGtkInspectorAsked(GtkWindow* gtkWindow, gboolean, gpointer) {
   return TRUE;
 }
 
-void toggleFullScreen(GtkWindow* window) {
+bool isFullScreen(GtkWindow* window) {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  bool full = surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
-  if (full) {
+  return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
+}
+
+void toggleFullScreen(GtkWindow* window) {
+  if (isFullScreen(window)) {
     gtk_window_unfullscreen(window);
   } else {
     gtk_window_fullscreen(window);
@@ -156,9 +159,14 @@ gboolean performKey(GtkWidget* widget, GdkEventKey* event) {
 }
 
 gboolean onKeyBeforePage(GtkWidget* widget, GdkEventKey* event, gpointer) {
-  if (!isSeenBeforePage(event->keyval)) return FALSE;
   browserWindow* window = browserWindowOf(widget);
   browserAction action = actionForKey(event->keyval, modifiersOf(event->state));
+  // A page may keep F11, but in full screen, where the window has no frame
+  // to leave by, F11 is the window's, as in Chromium: no page holds it there.
+  if (window != nullptr && action == browserAction::fullScreen && isFullScreen(window->Window)) {
+    return perform(*window, action) ? TRUE : FALSE;
+  }
+  if (!isSeenBeforePage(event->keyval)) return FALSE;
   // The page has the keyboard: it sees the key first.
   if (window != nullptr && action != browserAction::none &&
       gtk_window_get_focus(window->Window) == GTK_WIDGET(window->View)) {

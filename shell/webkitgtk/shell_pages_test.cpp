@@ -318,6 +318,16 @@ TEST(LoadErrorPage, the_continue_button_waits_inside_the_closed_disclosure) {
   EXPECT_FALSE(has(html, "<details open"));
 }
 
+// Every dialog and page of the program says 你 to the user, never 您.
+TEST(LoadErrorPage, speaks_to_the_user_as_the_programs_dialogs_do) {
+  loadErrorPage page;
+  page.Failure = loadFailure::certificate;
+  page.MayContinue = true;
+  page.ChangeServer = true;
+  page.Nonce = "n";
+  EXPECT_FALSE(has(loadErrorPageHtml(page), "您"));
+}
+
 TEST(CrashPage, reload_loads_the_address_or_brings_back_the_setup_page) {
   crashPage page;
   page.Address = "http://h/app";

@@ -86,6 +86,20 @@ class WindowManager(ProgramTestCase):
                          "full screen" if full else "the window out of full screen")
         self.close(run)
 
+    def test_a_page_that_keeps_f11_cannot_hold_the_window_in_full_screen(self):
+        self.store(self.server.same + "/e2e/keys/one?keep=F11")
+        run = self.start(environment=self.environment())
+        self.server.wait_report("keys-shown")
+        # Full screen from the find bar, which has the keyboard instead of
+        # the page; Escape gives the keyboard back to the page.
+        run.key("ctrl+f")
+        run.key("F11")
+        wait_for(lambda: self.full_screen(run), "full screen")
+        run.key("Escape")
+        run.key("F11")
+        wait_for(lambda: not self.full_screen(run), "the window out of full screen")
+        self.close(run)
+
     def test_a_later_start_brings_the_running_window_to_the_front(self):
         run = self.open_window()
         other = subprocess.Popen(["xmessage", "-display", self.xvfb.display, "in front"],

@@ -28,8 +28,9 @@ DROPPED = "dropped a web message that did not come from the top-level document"
 # lines name themselves, are left out).
 # Warnings of the machine the suites run on, not of the program: the print
 # dialog's printer search asks the system bus, which a build machine may
-# not run.
-MACHINE_WARNINGS = ("Couldn't connect to D-Bus system bus",)
+# not run; the sandboxed web process, which names itself "process" (it has
+# no program name yet), may find no session bus in its sandbox.
+MACHINE_WARNINGS = ("Couldn't connect to D-Bus system bus", "Failed to connect to bus")
 OWN_WARNING = re.compile(r"^(?:\*\* )?\((?!WebKit)[^:()\s]+:\d+\): .*WARNING \*\*.*$", re.MULTILINE)
 
 
