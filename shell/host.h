@@ -11,7 +11,8 @@
 
 #include "bridge/bridge_state.h"
 
-enum class sizeHint { none = 0, minimum = 1, maximum = 2, fixed = 3 };
+// The one size a caller sets: the least the user may shrink the window to.
+enum class sizeHint { minimum };
 
 struct hostSettings {
   std::string Title;  // window title, the display name
@@ -46,8 +47,7 @@ struct webMessage {
 struct host {
   virtual ~host() = default;
 
-  // Only sizeHint::minimum is used: records the minimum outer size, neither
-  // moving nor resizing the window.
+  // Records the minimum outer size, neither moving nor resizing the window.
   virtual void setSize(int width, int height, sizeHint hint) = 0;
   // Each returns at once; outcomes are not reported.
   virtual void navigate(const std::string& url) = 0;
@@ -104,6 +104,10 @@ const char* hostPlatformName();
 
 // A modal message box with an OK button and the information icon, no owner.
 void messageBox(const std::string& caption, const std::string& text);
+
+// What the start-up tells the user in a message box when createHost found no
+// browser to show; empty where the host has nothing to say beyond its log.
+std::string missingBrowserText();
 
 // Implemented by the bridge; the hosts call them on the UI thread.
 // Hands a received web message to the bridge (the whole call handling).

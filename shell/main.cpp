@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string missingRuntimeText() {
-  return std::string("需要 Microsoft Edge WebView2 运行时。\n") + "请从 " +
-         CORVANE_WEBVIEW2_DOWNLOAD_URL + " 下载安装后再打开。\n" + "\n" +
-         "Microsoft Edge WebView2 Runtime is required.";
-}
-
 // Said where the user asked for the setup page while the server is locked.
 std::string lockedServerText() {
   return std::string("服务器地址由管理员设置，无法更改。\n") + "\n" +
@@ -90,7 +84,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host> window = createHost(
       creationSettings(profileFolder, opensServer ? settings.Server : "", choice.Locked));
   if (!window) {
-    messageBox(displayName, missingRuntimeText());
+    std::string missing = missingBrowserText();
+    if (!missing.empty()) messageBox(displayName, missing);
     return 0;
   }
   teardown guard{*window};

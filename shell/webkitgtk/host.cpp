@@ -142,21 +142,11 @@ struct gtkHost final : host {
     g_main_loop_unref(Loop);
   }
 
-  void setSize(int width, int height, sizeHint hint) override {
+  void setSize(int width, int height, sizeHint) override {
     if (Window == nullptr) return;
-    if (hint == sizeHint::none || hint == sizeHint::fixed) {
-      gtk_window_resize(Window, width, height);
-    }
-    if (hint == sizeHint::minimum || hint == sizeHint::fixed) {
-      Limits.min_width = width;
-      Limits.min_height = height;
-      LimitHints |= GDK_HINT_MIN_SIZE;
-    }
-    if (hint == sizeHint::maximum || hint == sizeHint::fixed) {
-      Limits.max_width = width;
-      Limits.max_height = height;
-      LimitHints |= GDK_HINT_MAX_SIZE;
-    }
+    Limits.min_width = width;
+    Limits.min_height = height;
+    LimitHints |= GDK_HINT_MIN_SIZE;
     applySizeLimits(Window, Limits, LimitHints);
   }
 
@@ -427,7 +417,10 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
   WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
-  if (view == nullptr) return nullptr;
+  if (view == nullptr) {
+    logLine("the engine made no web view");
+    return nullptr;
+  }
   g_object_ref_sink(view);  // owned here until the window holds it
 
   window->Window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -33,3 +33,7 @@ void messageBox(const std::string& caption, const std::string& text) {
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }
+
+// WebKitGTK is a dependency of the package, never fetched by the program:
+// a view that cannot be made is told in the log only.
+std::string missingBrowserText() { return std::string(); }

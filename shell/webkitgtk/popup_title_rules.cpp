@@ -6,14 +6,13 @@
 #include "base/url.h"
 
 std::string shownOrigin(std::string_view address, std::string_view registrableDomain) {
-  if (startsWithIgnoringAsciiCase(address, "blob:")) address.remove_prefix(5);
   std::string origin = browserOrigin(address);
   if (!origin.empty()) {
-    std::string host = comparableHost(address);
-    std::size_t start = origin.find("://") + 3;
-    origin.replace(start, host.size(),
-                   elidedHost(host, asciiLower(registrableDomain), popupHostLimit));
-    return origin;
+    // The same origin, its host shortened to fit a title bar.
+    urlParts parts = splitUrl(origin);
+    std::string host = comparableHost(origin);
+    return originOf(parts.Scheme, elidedHost(host, asciiLower(registrableDomain), popupHostLimit),
+                    portNumber(parts.Port));
   }
   if (address.empty()) return "about:blank";  // a new window's first document
   if (startsWithIgnoringAsciiCase(address, "about:")) {

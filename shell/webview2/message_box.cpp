@@ -1,4 +1,4 @@
-// The missing-runtime message box of the Windows host.
+// The missing-runtime message box of the Windows host, and its text.
 #include <windows.h>
 
 #include <optional>
@@ -14,4 +14,10 @@ void messageBox(const std::string& caption, const std::string& text) {
   // No owner window: the box stands on its own. Its answer is always OK.
   MessageBoxW(nullptr, wideText ? wideText->c_str() : nullptr,
               wideCaption ? wideCaption->c_str() : nullptr, MB_OK | MB_ICONINFORMATION);
+}
+
+std::string missingBrowserText() {
+  return std::string("需要 Microsoft Edge WebView2 运行时。\n") + "请从 " +
+         CORVANE_WEBVIEW2_DOWNLOAD_URL + " 下载安装后再打开。\n" + "\n" +
+         "Microsoft Edge WebView2 Runtime is required.";
 }
