@@ -353,16 +353,20 @@ class ErrorPages(ProgramTestCase):
                                                           urllib.parse.quote(plain, safe=""))
         self.store(stored)
         run = self.start()
-        self.wait_for_page(CERTIFICATE_PAGE, "the certificate page")
-        self.click(run, 2)
-        self.wait_for_page(CERTIFICATE_PAGE + ["red"], "the continue button")
-        self.click(run, 3)
+        self.continue_past_the_certificate(run)
         report = self.server.wait_report("foreign")
         self.assertEqual(report["href"], plain)
         self.assertEqual(report["outcomes"], [{"rejected": NOT_ALLOWED}] * 2, run.log())
         self.assertIn("refused a page call from " + self.server.same, run.log())
         self.assertEqual(self.stored(), settings_text(stored))
         self.close(run)
+
+    def continue_past_the_certificate(self, run):
+        """Details, then "Continue to this server for this run"."""
+        self.wait_for_page(CERTIFICATE_PAGE, "the certificate page")
+        self.click(run, 2)
+        self.wait_for_page(CERTIFICATE_PAGE + ["red"], "the continue button")
+        self.click(run, 3)
 
     def test_a_refused_certificate_shows_why_and_continues_only_after_a_second_step(self):
         front, fingerprint = self.self_signed_front()
@@ -399,10 +403,7 @@ class ErrorPages(ProgramTestCase):
         address = "https://127.0.0.1:%d/e2e/foreign" % front.port
         self.store(address)
         run = self.start()
-        self.wait_for_page(CERTIFICATE_PAGE, "the certificate page")
-        self.click(run, 2)
-        self.wait_for_page(CERTIFICATE_PAGE + ["red"], "the continue button")
-        self.click(run, 3)
+        self.continue_past_the_certificate(run)
         report = self.server.wait_report("foreign")
         self.assertEqual(report["href"], address)
         self.assertEqual(report["outcomes"], [{"rejected": NOT_ALLOWED}] * 2, run.log())
