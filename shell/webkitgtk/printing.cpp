@@ -79,8 +79,9 @@ constexpr const char* reportScript = R"js((function () {
 
 double nowSeconds() { return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC; }
 
-// The last report, until the engine's print signal that follows it. The
-// report and the ask leave the web process one after the other, in order.
+// The last report, until the engine's print signal it belongs to. The
+// report leaves the web process just before the ask, but the two travel
+// apart and either may come first.
 struct pendingReport {
   printAsker Asker;
   double At = 0;
@@ -102,12 +103,51 @@ printAsker takeReport() {
   return asker;
 }
 
+bool haveFreshReport() {
+  const pendingReport& report = lastReport();
+  return report.Asker.Known && nowSeconds() - report.At <= reportLifeSeconds;
+}
+
+// An ask that came before its report waits this long for it, then counts
+// as one that came without.
+constexpr guint reportWaitMs = 1000;
+
+struct askWaitingForReport {
+  WebKitWebView* View = nullptr;  // weak: the ask goes with its view
+  guint Deadline = 0;
+};
+
+askWaitingForReport& waitingAsk() {
+  static askWaitingForReport ask;
+  return ask;
+}
+
+void answerAsk(WebKitWebView* view, printAsker asker);
+
+// The waiting ask, answered with what has come for it by now.
+void answerWaitingAsk() {
+  askWaitingForReport& ask = waitingAsk();
+  WebKitWebView* view = ask.View;
+  if (view != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&ask.View));
+  if (ask.Deadline != 0) g_source_remove(ask.Deadline);
+  ask = askWaitingForReport{};
+  if (view != nullptr) answerAsk(view, takeReport());
+}
+
+gboolean onReportWaitOver(gpointer) {
+  waitingAsk().Deadline = 0;
+  answerWaitingAsk();
+  return G_SOURCE_REMOVE;
+}
+
 void onReport(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (value == nullptr || !jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
   lastReport() = pendingReport{readPrintAskerReport(text != nullptr ? text : ""), nowSeconds()};
   g_free(text);
+  if (waitingAsk().View != nullptr) answerWaitingAsk();
 }
 
 struct openDialog {
@@ -200,16 +240,31 @@ void logRefusal(const std::string& line) {
   last = line;
 }
 
+// Our own dialog is shown in any case, so the engine's ask is taken at
+// once and answered once its report is in.
 gboolean onPageAsksToPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
-  printAsker asker = takeReport();
+  if (haveFreshReport()) {
+    answerAsk(view, takeReport());
+    return TRUE;
+  }
+  // One ask waits at a time; an earlier one still waiting is answered now.
+  answerWaitingAsk();
+  askWaitingForReport& ask = waitingAsk();
+  ask.View = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&ask.View));
+  ask.Deadline = g_timeout_add(reportWaitMs, &onReportWaitOver, nullptr);
+  return TRUE;
+}
+
+void answerAsk(WebKitWebView* view, printAsker asker) {
   browserWindow* window = browserWindowOfView(view);
-  if (window == nullptr) return TRUE;
+  if (window == nullptr) return;
   const char* page = webkit_web_view_get_uri(view);
   scriptPrintAnswer answer = answerScriptPrint(
       asker, page != nullptr ? page : "", historyOf(*window), printDialogUp(*window), nowSeconds());
   if (answer != scriptPrintAnswer::show) {
     logRefusal(scriptPrintRefusalLine(answer, asker));
-    return TRUE;
+    return;
   }
   logRefusal("");
   GtkWindow* gtkWindow = window->Window;
@@ -218,7 +273,6 @@ gboolean onPageAsksToPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer)
       noteScriptPrintAnswered(historyOf(*still), printed, nowSeconds());
     }
   });
-  return TRUE;
 }
 
 // The dialog prints what its window shows once it is answered, so it goes
