@@ -66,7 +66,8 @@
 //                            hang             the page's scripts never finish from now on
 //                            windowclose      the page calls window.close()
 //                            fullscreen on|off  an element enters or leaves full screen
-//                            minimise, restore  the window, as by the user
+//                            minimise         the window is minimised, as by the user
+//                            restore          the window is restored, as by the user
 //                            windowrect       records the window's outer rectangle and
 //                                             whether it has a caption
 //                            pause MS         the next step comes MS later
