@@ -15,7 +15,7 @@
 
 #include "base/random_token.h"
 
-struct host;
+struct pageBridge;
 
 struct browserWindow {
   GtkWindow* Window = nullptr;
@@ -29,9 +29,9 @@ struct browserWindow {
   // empty while only the shell's own pages have been shown. Shared with
   // the popups, owned by the main window's host.
   std::string* ServerAddress = nullptr;
-  // The main window's host, whose bridge gives its shell pages their key;
+  // The main window's page bridge, which gives its shell pages their key;
   // null in popups, whose pages never get one.
-  host* PageHost = nullptr;
+  pageBridge* PageBridge = nullptr;
 };
 
 // Builds the window's layout around a view that is not yet in any window:
@@ -154,7 +154,7 @@ void showShellPage(browserWindow& window, const std::string& html, const std::st
 
 // Later starts of the program, handed over to this run, reach its main
 // window and its page functions (single_instance.cpp).
-void answerLaterStarts(host& pageHost, GtkWindow* mainWindow);
+void answerLaterStarts(pageBridge& bridge, GtkWindow* mainWindow);
 
 // Whether a download is being written now (downloads.cpp).
 bool downloadsRunning();
