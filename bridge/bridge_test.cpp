@@ -112,8 +112,8 @@ TEST(bridge_registration_test, scripts_stand_aside_in_the_hosts_popups) {
 
 TEST(bridge_registration_test, a_later_registration_replaces_the_handler) {
   fakeHost window;
-  registerPageFunction(window.Bridge, "f", makePageFunction([] { return 1; }));
-  registerPageFunction(window.Bridge, "f", makePageFunction([] { return 2; }));
+  registerPageFunction(window.Bridge, "f", makePageFunction([] { return std::int64_t{1}; }));
+  registerPageFunction(window.Bridge, "f", makePageFunction([] { return std::int64_t{2}; }));
   // As a page of the shell's own: no server is registered here.
   std::string key = newShellPageKey(window.Bridge);
   handleWebMessage(window.Bridge,

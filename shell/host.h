@@ -14,8 +14,6 @@ struct hostSettings {
   std::string Title;  // window title, the display name
   int Width = 0;      // outer size in physical pixels
   int Height = 0;
-  bool AutoFocus = true;      // focus moves into the page whenever the window is activated
-  bool Debug = false;         // false: no context menus, no developer tools
   std::string ProfileFolder;  // the browser's user data folder
   // The address the first navigation will ask for, when it is known before
   // the window exists; empty otherwise. A host may start reaching it (name
@@ -41,8 +39,9 @@ struct host {
   // The window as the page bridge reaches it.
   virtual pageHost& pageSide() = 0;
   // From now on the window hands the bridge what its pages send, drains its
-  // queue and lets it answer the ways back to the setup page it offers.
-  // Attached once, before the first navigation; the bridge outlives the window.
+  // queue and asks it for the ways back to the setup page it offers (one
+  // chosen while the browser was prepared, too). Attached once, before the
+  // first navigation; the bridge outlives the window.
   virtual void attachBridge(pageBridge& bridge) = 0;
   // Shows the window where it is not on screen yet, then runs the message
   // loop until the window is gone.

@@ -42,8 +42,6 @@ hostSettings creationSettings(const std::string& profileFolder, const std::strin
   settings.Title = displayName;
   settings.Width = 1360;
   settings.Height = 860;
-  settings.AutoFocus = true;
-  settings.Debug = false;
   settings.ProfileFolder = profileFolder;
   settings.FirstAddress = firstAddress;
   settings.OffersChangeServer = !serverLocked;
@@ -91,11 +89,11 @@ int main(int argc, char** argv) {
   }
   // Made after the window it works through, and let go of after it.
   bridge = std::make_unique<pageBridge>(window->pageSide());
+  bridge->ServerLocked = choice.Locked;
   window->attachBridge(*bridge);
   teardown guard{*window};
 
   window->setSize(960, 640, sizeHint::minimum);
-  bridge->ServerLocked = choice.Locked;
   // Registered before the first navigation, so the first page has them.
   registerPageBridge(*bridge, settings, hostPlatformName());
   if (options.ChangeServer) {

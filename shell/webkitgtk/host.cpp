@@ -122,7 +122,6 @@ struct gtkHost final : host, pageHost {
   // The stored server's host, as this window was last sent there: what
   // decides which new windows stay in the program.
   std::string ServerAddress;
-  bool AutoFocus = true;
   std::atomic<bool> WakePending{false};
   // Cancelled with the host, so no answer of the engine reaches it after.
   GCancellable* Evaluations = g_cancellable_new();
@@ -265,7 +264,7 @@ struct gtkHost final : host, pageHost {
     gtk_widget_show(GTK_WIDGET(Window));
     // Focus goes into the page once the window is active (onActiveChanged);
     // asked here too, for a window manager that activates no window.
-    if (AutoFocus && View != nullptr) gtk_widget_grab_focus(GTK_WIDGET(View));
+    if (View != nullptr) gtk_widget_grab_focus(GTK_WIDGET(View));
   }
 
   void destroy() override {
@@ -288,7 +287,7 @@ struct gtkHost final : host, pageHost {
 
   static void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
-    if (self->Window == nullptr || self->View == nullptr || !self->AutoFocus) return;
+    if (self->Window == nullptr || self->View == nullptr) return;
     if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
   }
 
@@ -382,11 +381,11 @@ void startReaching(WebKitWebContext* context, const std::string& address) {
   if (!name.empty()) webkit_web_context_prefetch_dns(context, name.c_str());
 }
 
-// Takes the caller's reference to the context; the view keeps its own.
-WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager* scripts,
-                             bool debug) {
+// Takes the caller's reference to the context; the view keeps its own. No
+// developer tools, ever (browser_window.cpp refuses the context menu too).
+WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager* scripts) {
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
   applyDrawingPath(settings);
   GObject* view =
       G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -416,7 +415,6 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   startDrawingPathChoice();
   auto window = std::make_unique<gtkHost>();
   window->Loop = g_main_loop_new(nullptr, FALSE);
-  window->AutoFocus = settings.AutoFocus;
   // WebKitGTK exposes script message handlers to every frame, iframes of
   // other sites included. Only the top-level document gets the channel
   // script, which keeps this run's token in a closure, so a message without
@@ -431,7 +429,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   keepZoomLevelsIn(settings.ProfileFolder);
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
-  WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
+  WebKitWebView* view = createWebView(context, window->Scripts);
   if (view == nullptr) {
     logLine("the engine made no web view");
     return nullptr;

@@ -64,7 +64,11 @@ void windowsHost::wakeAgainIfQueued() {
 
 pageHost& windowsHost::pageSide() { return *this; }
 
-void windowsHost::attachBridge(pageBridge& bridge) { Bridge = &bridge; }
+void windowsHost::attachBridge(pageBridge& bridge) {
+  Bridge = &bridge;
+  if (ChangeServerChosen) queueChangeServer(bridge);
+  ChangeServerChosen = false;
+}
 
 // The web view, while its browser process runs.
 webview2::ICoreWebView2* windowsHost::usableView() const {
@@ -207,8 +211,6 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   joinApartment();
   auto created = std::make_unique<windowsHost>();
   created->UiThread = GetCurrentThreadId();
-  created->AutoFocus = settings.AutoFocus;
-  created->Debug = settings.Debug;
   openWindow(*created, settings);
 
   switch (created->createBrowser(settings.ProfileFolder)) {
@@ -222,7 +224,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
       break;
   }
   created->fitBrowser();
-  if (std::optional<std::string> failed = created->applyDebugSetting()) {
+  if (std::optional<std::string> failed = created->turnOffMenusAndDevTools()) {
     logLine(*failed);
     endProcess(1);
   }

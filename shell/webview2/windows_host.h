@@ -147,8 +147,6 @@ struct documents {
 struct windowsHost final : host, pageHost {
   HWND Window = nullptr;
   DWORD UiThread = 0;
-  bool AutoFocus = true;
-  bool Debug = false;
   std::wstring ProfileFolder;
   int MinWidth = 0;  // 0: not set
   int MinHeight = 0;
@@ -156,6 +154,9 @@ struct windowsHost final : host, pageHost {
   std::atomic<bool> BrowserReady{false};
   bool FocusOnReady = false;
   pageBridge* Bridge = nullptr;  // attached by the start-up before the first page
+  // The way back to the setup page, chosen while the browser was prepared,
+  // before there was a bridge to ask: asked of it once attached.
+  bool ChangeServerChosen = false;
   browserObjects Browser;
   std::optional<shownPage> Page;
   pageScripts Scripts;
@@ -195,6 +196,7 @@ struct windowsHost final : host, pageHost {
 
   // The window (window.cpp).
   void activationChanged(bool active);
+  void changeServerChosen();
   void reportTrackingSizes(MINMAXINFO& sizes) const;
   void sizeChanged(WPARAM kind);
 
@@ -212,7 +214,7 @@ struct windowsHost final : host, pageHost {
   void notifyMoved();
   void focusPage();
   void showBrowser(bool visible);
-  std::optional<std::string> applyDebugSetting();
+  std::optional<std::string> turnOffMenusAndDevTools();
 
   // Permissions (permissions.cpp).
   HRESULT subscribeToPermissions();
