@@ -3,15 +3,12 @@
 #include "shell/webkitgtk/browser_window.h"
 
 #include "base/url.h"
+#include "shell/webkitgtk/downloads.h"
+#include "shell/webkitgtk/zoom_memory.h"
 
 namespace {
 
 constexpr const char* recordKey = "corvane-browser-window";
-
-std::vector<browserWindow*>& windowsOpen() {
-  static std::vector<browserWindow*> windows;
-  return windows;
-}
 
 void freeRecord(gpointer data) {
   auto* record = static_cast<browserWindow*>(data);
@@ -24,16 +21,17 @@ void freeRecord(gpointer data) {
 
 // On destroy, not with the record: a window may outlive its destroy while
 // something still holds a reference to it.
-void onWindowDestroyed(GtkWidget*, gpointer record) {
-  auto& windows = windowsOpen();
-  std::erase(windows, static_cast<browserWindow*>(record));
+void onWindowDestroyed(GtkWidget*, gpointer data) {
+  auto* record = static_cast<browserWindow*>(data);
+  std::erase(record->Run->Windows, record);
 }
 
 }  // namespace
 
-browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool isMain,
-                                 std::string* serverAddress) {
+browserWindow* makeBrowserWindow(browserRun& run, GtkWindow* window, WebKitWebView* view,
+                                 bool isMain, std::string* serverAddress) {
   auto* record = new browserWindow;
+  record->Run = &run;
   record->Window = window;
   record->View = view;
   record->IsMain = isMain;
@@ -61,12 +59,10 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
   record->Bars = GTK_BOX(bars);
   record->Notices = GTK_BOX(notices);
   g_object_set_data_full(G_OBJECT(window), recordKey, record, &freeRecord);
-  windowsOpen().push_back(record);
+  run.Windows.push_back(record);
   g_signal_connect(window, "destroy", G_CALLBACK(&onWindowDestroyed), record);
   return record;
 }
-
-const std::vector<browserWindow*>& openBrowserWindows() { return windowsOpen(); }
 
 void setOpener(browserWindow& popup, GtkWindow* opener) {
   if (popup.Opener != nullptr) {

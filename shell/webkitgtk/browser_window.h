@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/random_token.h"
+#include "shell/webkitgtk/browser_run.h"
 
 struct host;
 
@@ -32,13 +33,15 @@ struct browserWindow {
   // The main window's host, whose bridge gives its shell pages their key;
   // null in popups, whose pages never get one.
   host* PageHost = nullptr;
+  // What the run keeps for all its windows; owned by the main window's host.
+  browserRun* Run = nullptr;
 };
 
 // Builds the window's layout around a view that is not yet in any window:
 // the bars, the page and the notices. The record belongs to the window and
 // is freed with it.
-browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool isMain,
-                                 std::string* serverAddress);
+browserWindow* makeBrowserWindow(browserRun& run, GtkWindow* window, WebKitWebView* view,
+                                 bool isMain, std::string* serverAddress);
 
 // The stored server's host in the browser's spelling (comparableHost), as
 // the main window was last sent there; empty before that.
@@ -54,10 +57,6 @@ browserWindow* browserWindowOfView(WebKitWebView* view);
 // stands in for: no page can read it, script it or rewrite it.
 inline constexpr const char* shellPageBase = "corvane-shell://page/";
 inline constexpr const char* shellPageScheme = "corvane-shell";
-
-// Every window made by makeBrowserWindow that is not destroyed yet, in the
-// order they were made: the main window first, then the popups.
-const std::vector<browserWindow*>& openBrowserWindows();
 
 // Records the window whose page opened a popup; the record forgets it when
 // that window goes.
@@ -98,23 +97,16 @@ void attachWindowConcerns(browserWindow& window);
 // The concerns, each in its own file, attached to every window (main and
 // popups) or to the context once.
 void attachNewWindows(browserWindow& window);                   // new_windows.cpp
-void attachDownloads(WebKitWebContext* context);                // downloads.cpp
-void attachDownloadPolicy(browserWindow& window);               // downloads.cpp
 void attachLoadErrorPages(browserWindow& window);               // load_errors.cpp
 void attachCrashPage(browserWindow& window);                    // crash_page.cpp
 void attachPermissionPrompts(browserWindow& window);            // permissions.cpp
 void attachNotificationPermissions(WebKitWebContext* context);  // permissions.cpp, once
-void attachDesktopNotifications(
-    browserWindow& window);                     // notifications.cpp, by attachPermissionPrompts
-void attachSafeClosing(browserWindow& window);  // closing.cpp
-void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
-void attachFileChooser(browserWindow& window);  // file_chooser.cpp
-void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
-void attachLinkClicks(browserWindow& window);   // link_clicks.cpp
-void attachPrinting(browserWindow& window);     // printing.cpp
-void attachZoomMemory(browserWindow& window);   // zoom_memory.cpp
-// Where the zoom levels are kept, read once at start (zoom_memory.cpp).
-void keepZoomLevelsIn(const std::string& profileFolder);
+void attachSafeClosing(browserWindow& window);                  // closing.cpp
+void attachBrowserKeys(browserWindow& window);                  // browser_keys.cpp
+void attachFileChooser(browserWindow& window);                  // file_chooser.cpp
+void attachSignIn(browserWindow& window);                       // sign_in_dialog.cpp
+void attachLinkClicks(browserWindow& window);                   // link_clicks.cpp
+void attachPrinting(browserWindow& window);                     // printing.cpp
 
 // A link the user asked to open in a new window, as a clicked target=_blank
 // link opens (new_windows.cpp): a popup of ours on its own for the stored
@@ -155,12 +147,6 @@ void showShellPage(browserWindow& window, const std::string& html, const std::st
 // Later starts of the program, handed over to this run, reach its main
 // window and its page functions (single_instance.cpp).
 void answerLaterStarts(host& pageHost, GtkWindow* mainWindow);
-
-// Whether a download is being written now (downloads.cpp).
-bool downloadsRunning();
-// Asks over the window whether to cancel the running downloads and leave;
-// leave runs only on that answer (closing_downloads.cpp).
-void askBeforeCancellingDownloads(GtkWindow* over, void (*leave)());
 
 // Whether the server at host and port answers plain HTTP (plain_http_probe.cpp);
 // done runs once, on the UI thread, within a few seconds.

@@ -30,7 +30,9 @@
 
 #include "base/log.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/closing_downloads.h"
 #include "shell/webkitgtk/closing_round.h"
+#include "shell/webkitgtk/downloads.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ enum class closeAsk {
 };
 
 struct closingState {
+  browserRun* Run = nullptr;
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
   bool IsMain = false;
@@ -80,11 +83,6 @@ struct leaveQuestion {
   bool Leave = false;
 };
 
-closingRound& runRound() {
-  static closingRound round;
-  return round;
-}
-
 closingState* closingStateOf(GtkWindow* window) {
   return window == nullptr
              ? nullptr
@@ -106,13 +104,13 @@ void freeState(gpointer data) {
   delete state;
 }
 
-void askNextInRound();
+void askNextInRound(browserRun& run);
 
 // Popups first, so that the main window, whose end ends the loop, goes last.
-void endRun() {
+void endRun(browserRun& run) {
   std::vector<GtkWidget*> windows;
   GtkWidget* main = nullptr;
-  for (browserWindow* window : openBrowserWindows()) {
+  for (browserWindow* window : run.Windows) {
     if (window->IsMain) {
       main = GTK_WIDGET(window->Window);
     } else {
@@ -128,8 +126,8 @@ void pageAgreed(closingState& state) {
   closeAsk asked = state.Asking;
   state.Asking = closeAsk::none;
   if (asked == closeAsk::wholeRun) {
-    runRound().agreed(state.Window);
-    askNextInRound();
+    state.Run->Closing.agreed(state.Window);
+    askNextInRound(*state.Run);
   } else if (asked == closeAsk::thisWindow) {
     gtk_widget_destroy(GTK_WIDGET(state.Window));
   }
@@ -139,7 +137,7 @@ void pageStayed(closingState& state) {
   stopDeadline(state);
   closeAsk asked = state.Asking;
   state.Asking = closeAsk::none;
-  if (asked == closeAsk::wholeRun) runRound().stayed(state.Window);
+  if (asked == closeAsk::wholeRun) state.Run->Closing.stayed(state.Window);
 }
 
 gboolean onDeadline(gpointer data) {
@@ -218,10 +216,10 @@ void askAbout(closingState& state, closeAsk what) {
 
 // The round's next page is asked; with none left, the run ends. Windows
 // opened during the round are asked too.
-void askNextInRound() {
-  closingRound& round = runRound();
+void askNextInRound(browserRun& run) {
+  closingRound& round = run.Closing;
   if (!round.running()) return;
-  for (browserWindow* window : openBrowserWindows()) round.include(window->Window);
+  for (browserWindow* window : run.Windows) round.include(window->Window);
   while (const void* next = round.current()) {
     closingState* state = closingStateOfRoundWindow(next);
     if (state == nullptr) {
@@ -236,7 +234,7 @@ void askNextInRound() {
     }
     return;
   }
-  if (round.finished()) endRun();
+  if (round.finished()) endRun(run);
 }
 
 void presentQuestionOf(const closingState* state) {
@@ -245,34 +243,34 @@ void presentQuestionOf(const closingState* state) {
   }
 }
 
-void startRound() {
-  closingRound& round = runRound();
+void startRound(browserRun& run) {
+  closingRound& round = run.Closing;
   if (round.running()) return;
   std::vector<const void*> windows;
-  for (browserWindow* window : openBrowserWindows()) windows.push_back(window->Window);
+  for (browserWindow* window : run.Windows) windows.push_back(window->Window);
   round.start(windows);
-  askNextInRound();
+  askNextInRound(run);
 }
 
-void closeRun(GtkWindow* mainWindow) {
-  closingRound& round = runRound();
+void closeRun(browserRun& run, GtkWindow* mainWindow) {
+  closingRound& round = run.Closing;
   if (round.running()) {
     // Asked again while the pages are answering: the round goes on.
     presentQuestionOf(closingStateOfRoundWindow(round.current()));
     return;
   }
   // The downloads first: a page that then says stay keeps them as well.
-  if (downloadsRunning()) {
-    askBeforeCancellingDownloads(mainWindow, &startRound);
+  if (downloadsRunning(run)) {
+    askBeforeCancellingDownloads(mainWindow, run, &startRound);
     return;
   }
-  startRound();
+  startRound(run);
 }
 
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   auto* state = static_cast<closingState*>(data);
   if (state->IsMain) {
-    closeRun(state->Window);
+    closeRun(*state->Run, state->Window);
   } else if (state->Asking != closeAsk::none) {
     // Asked again while the page is still answering: the deadline stands.
     presentQuestionOf(state);
@@ -282,8 +280,8 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window stays until its page agrees
 }
 
-gboolean askNextLater(gpointer) {
-  askNextInRound();
+gboolean askNextLater(gpointer run) {
+  askNextInRound(*static_cast<browserRun*>(run));
   return G_SOURCE_REMOVE;
 }
 
@@ -296,11 +294,11 @@ void onWindowDestroyed(GtkWidget* window, gpointer data) {
   state->Asking = closeAsk::none;
   state->CheckPending = false;
   ++state->AskNumber;
-  closingRound& round = runRound();
+  closingRound& round = state->Run->Closing;
   if (!round.running() || round.finished()) return;
   bool itsTurn = round.current() == window;
   round.gone(window);
-  if (itsTurn) g_idle_add(&askNextLater, nullptr);
+  if (itsTurn) g_idle_add(&askNextLater, state->Run);
 }
 
 void onCloseRequested(WebKitWebView*, gpointer data) {
@@ -418,6 +416,7 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
 
 void attachSafeClosing(browserWindow& window) {
   auto* state = new closingState;
+  state->Run = window.Run;
   state->Window = window.Window;
   state->View = window.View;
   state->IsMain = window.IsMain;

@@ -90,8 +90,7 @@ noticeParts* partsOf(GtkWidget* notice) {
   return static_cast<noticeParts*>(g_object_get_data(G_OBJECT(notice), partsKey));
 }
 
-void addStyleOnce() {
-  static bool added = false;
+void addStyleOnce(bool& added) {
   if (added) return;
   added = true;
   GtkCssProvider* provider = gtk_css_provider_new();
@@ -332,7 +331,7 @@ void dismissUnlessWarning(GtkWidget* notice) {
 
 GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
                              const std::string& name) {
-  addStyleOnce();
+  addStyleOnce(window.Run->NoticeStyleAdded);
   auto* parts = new noticeParts;
   parts->Running = WEBKIT_DOWNLOAD(g_object_ref(download));
 

@@ -5,6 +5,8 @@
 // file already had, it would delete that file. So it is given a file in a
 // fresh private folder of ours beside the downloads, and the finished file
 // is moved from there to the first free name without replacing anything.
+#include "shell/webkitgtk/downloads.h"
+
 #include <fcntl.h>
 #include <libsoup/soup.h>
 #include <stdio.h>
@@ -34,10 +36,11 @@ constexpr const char* shownDocumentKey = "corvane-shown-document";
 constexpr unsigned mostNumberedNames = 10000;
 
 struct downloadJob {
-  std::string Folder;        // the download folder
-  std::string Name;          // the safe name wanted
-  std::string WorkFolder;    // our private folder inside it, while it runs
-  std::string FailedReason;  // when the download was stopped here, why
+  workFolders* Running = nullptr;  // the run's, which outlives every download
+  std::string Folder;              // the download folder
+  std::string Name;                // the safe name wanted
+  std::string WorkFolder;          // our private folder inside it, while it runs
+  std::string FailedReason;        // when the download was stopped here, why
   bool Failed = false;
   GtkWidget* Notice = nullptr;  // weak: the window may close first
   // Held for the user's answer about several downloads; the name the engine
@@ -62,24 +65,10 @@ void removeWorkFolder(const std::string& path) {
   }
 }
 
-// The private folders of running downloads, removed when the program ends
-// before they do, so no partial file stays behind.
-struct workFolders {
-  std::set<std::string> Paths;
-  ~workFolders() {
-    for (const std::string& path : Paths) removeWorkFolder(path);
-  }
-};
-
-std::set<std::string>& runningWorkFolders() {
-  static workFolders running;
-  return running.Paths;
-}
-
 void forgetWorkFolder(downloadJob& job) {
   if (job.WorkFolder.empty()) return;
   removeWorkFolder(job.WorkFolder);
-  runningWorkFolders().erase(job.WorkFolder);
+  job.Running->Paths.erase(job.WorkFolder);
   job.WorkFolder.clear();
 }
 
@@ -157,7 +146,7 @@ bool openedOnlyToDownload(const browserWindow& window) {
 }
 
 browserWindow* openerOf(const browserWindow& popup) {
-  const auto& windows = openBrowserWindows();
+  const auto& windows = popup.Run->Windows;
   for (browserWindow* window : windows) {
     if (window->Window == popup.Opener) return window;
   }
@@ -216,7 +205,7 @@ void decideDestination(WebKitDownload* download, downloadJob* job, const std::st
     return;
   }
   job->WorkFolder = work;
-  runningWorkFolders().insert(work);
+  job->Running->Paths.insert(work);
   std::string destination = joinPosixPath(work, partialFileName);
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, destination.c_str());
@@ -357,11 +346,12 @@ void onFinished(WebKitDownload* download, gpointer) {
   offerOpeningOnlyIfSafe(job->Notice, joinPosixPath(job->Folder, savedName), savedName);
 }
 
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer run) {
   admission admitted =
       admitDownload(download, [download](bool allowed) { resumeHeldDownload(download, allowed); });
   if (admitted == admission::refused) return;
   auto* job = new downloadJob;
+  job->Running = &static_cast<browserRun*>(run)->Downloads;
   job->Held = admitted == admission::held;
   g_object_set_data_full(G_OBJECT(download), jobKey, job, &freeJob);
   g_signal_connect(download, "decide-destination", G_CALLBACK(&onDecideDestination), nullptr);
@@ -396,10 +386,14 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
-bool downloadsRunning() { return !runningWorkFolders().empty(); }
+workFolders::~workFolders() {
+  for (const std::string& path : Paths) removeWorkFolder(path);
+}
 
-void attachDownloads(WebKitWebContext* context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
+bool downloadsRunning(const browserRun& run) { return !run.Downloads.Paths.empty(); }
+
+void attachDownloads(WebKitWebContext* context, browserRun& run) {
+  g_signal_connect(context, "download-started", G_CALLBACK(&onDownloadStarted), &run);
 }
 
 void attachDownloadPolicy(browserWindow& window) {

@@ -18,7 +18,9 @@
 #include "base/url.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/drawing_path.h"
+#include "shell/webkitgtk/zoom_memory.h"
 
 namespace {
 
@@ -104,6 +106,8 @@ void setWindowIcons(GtkWindow* window) {
 }
 
 struct gtkHost final : host {
+  // First, so it goes last: the windows and their concerns use it to the end.
+  browserRun Run;
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
   WebKitUserContentManager* Scripts = nullptr;
@@ -334,7 +338,7 @@ struct gtkHost final : host {
 
 // Its own context, so cache, cookies and local storage live in the profile
 // folder and nowhere else.
-WebKitWebContext* profileContext(const std::string& folder) {
+WebKitWebContext* profileContext(const std::string& folder, browserRun& run) {
   std::string cache = joinPosixPath(folder, "cache");
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -346,7 +350,7 @@ WebKitWebContext* profileContext(const std::string& folder) {
   webkit_security_manager_register_uri_scheme_as_no_access(security, shellPageScheme);
   webkit_security_manager_register_uri_scheme_as_display_isolated(security, shellPageScheme);
   enableWebSandbox(context);
-  attachDownloads(context);
+  attachDownloads(context, run);
   attachNotificationPermissions(context);
   return context;
 }
@@ -410,10 +414,10 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
 
   // The context is the engine's longest step here (it probes the display's
   // graphics), long enough for the trial to end beside it.
-  WebKitWebContext* context = profileContext(settings.ProfileFolder);
+  WebKitWebContext* context = profileContext(settings.ProfileFolder, window->Run);
   requireWebSandbox(sandboxTrial);
   keepCookiesIn(context, settings.ProfileFolder);
-  keepZoomLevelsIn(settings.ProfileFolder);
+  keepZoomLevelsIn(window->Run, settings.ProfileFolder);
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
   WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
@@ -435,7 +439,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   // Before the window's own concerns, so the record is current when they
   // show a page.
   g_signal_connect(view, "load-changed", G_CALLBACK(&gtkHost::onLoadChanged), window.get());
-  browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerAddress);
+  browserWindow* parts =
+      makeBrowserWindow(window->Run, window->Window, view, true, &window->ServerAddress);
   g_object_unref(view);  // the window's container holds it now
   parts->PageHost = window.get();
   attachWindowConcerns(*parts);

@@ -11,6 +11,7 @@
 
 #include "base/url.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/notifications.h"
 #include "shell/webkitgtk/permission_rules.h"
 
 namespace {
