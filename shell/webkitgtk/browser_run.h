@@ -11,6 +11,7 @@
 #include "shell/webkitgtk/closing_round.h"
 #include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/notifications.h"
+#include "shell/webkitgtk/permissions.h"
 #include "shell/webkitgtk/zoom_memory.h"
 
 struct browserWindow;
@@ -32,6 +33,8 @@ struct browserRun {
   std::string LastChosenFolder;
   // The desktop's notification service (notifications.cpp).
   notificationService Notifications;
+  // The permissions asked and answered (permissions.cpp).
+  permissionRun Permissions;
   // The zoom level of each host (zoom_memory.cpp).
   zoomMemory Zoom;
 };

@@ -3,7 +3,9 @@
 #include "shell/webkitgtk/browser_window.h"
 
 #include "base/url.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/downloads.h"
+#include "shell/webkitgtk/permissions.h"
 #include "shell/webkitgtk/zoom_memory.h"
 
 namespace {

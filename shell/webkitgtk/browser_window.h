@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/random_token.h"
-#include "shell/webkitgtk/browser_run.h"
 
+struct browserRun;
 struct host;
 
 struct browserWindow {
@@ -96,17 +96,15 @@ void attachWindowConcerns(browserWindow& window);
 
 // The concerns, each in its own file, attached to every window (main and
 // popups) or to the context once.
-void attachNewWindows(browserWindow& window);                   // new_windows.cpp
-void attachLoadErrorPages(browserWindow& window);               // load_errors.cpp
-void attachCrashPage(browserWindow& window);                    // crash_page.cpp
-void attachPermissionPrompts(browserWindow& window);            // permissions.cpp
-void attachNotificationPermissions(WebKitWebContext* context);  // permissions.cpp, once
-void attachSafeClosing(browserWindow& window);                  // closing.cpp
-void attachBrowserKeys(browserWindow& window);                  // browser_keys.cpp
-void attachFileChooser(browserWindow& window);                  // file_chooser.cpp
-void attachSignIn(browserWindow& window);                       // sign_in_dialog.cpp
-void attachLinkClicks(browserWindow& window);                   // link_clicks.cpp
-void attachPrinting(browserWindow& window);                     // printing.cpp
+void attachNewWindows(browserWindow& window);      // new_windows.cpp
+void attachLoadErrorPages(browserWindow& window);  // load_errors.cpp
+void attachCrashPage(browserWindow& window);       // crash_page.cpp
+void attachSafeClosing(browserWindow& window);     // closing.cpp
+void attachBrowserKeys(browserWindow& window);     // browser_keys.cpp
+void attachFileChooser(browserWindow& window);     // file_chooser.cpp
+void attachSignIn(browserWindow& window);          // sign_in_dialog.cpp
+void attachLinkClicks(browserWindow& window);      // link_clicks.cpp
+void attachPrinting(browserWindow& window);        // printing.cpp
 
 // A link the user asked to open in a new window, as a clicked target=_blank
 // link opens (new_windows.cpp): a popup of ours on its own for the stored

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/closing_downloads.h"
 #include "shell/webkitgtk/closing_round.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "shell/webkitgtk/browser_run.h"
 
 namespace {
 

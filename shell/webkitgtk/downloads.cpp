@@ -20,6 +20,7 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/download_gate.h"
 #include "shell/webkitgtk/download_names.h"

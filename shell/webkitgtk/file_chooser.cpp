@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 
 namespace {

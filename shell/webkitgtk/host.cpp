@@ -17,9 +17,11 @@
 #include "base/paths.h"
 #include "base/url.h"
 #include "resources/icons.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/drawing_path.h"
+#include "shell/webkitgtk/permissions.h"
 #include "shell/webkitgtk/zoom_memory.h"
 
 namespace {
@@ -351,7 +353,7 @@ WebKitWebContext* profileContext(const std::string& folder, browserRun& run) {
   webkit_security_manager_register_uri_scheme_as_display_isolated(security, shellPageScheme);
   enableWebSandbox(context);
   attachDownloads(context, run);
-  attachNotificationPermissions(context);
+  attachNotificationPermissions(context, run);
   return context;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "shell/webkitgtk/browser_run.h"
 
 namespace {
 
