@@ -34,6 +34,7 @@
 #include "shell/webkitgtk/closing_downloads.h"
 #include "shell/webkitgtk/closing_round.h"
 #include "shell/webkitgtk/downloads.h"
+#include "shell/webkitgtk/printing.h"
 
 namespace {
 
