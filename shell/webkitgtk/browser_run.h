@@ -10,8 +10,10 @@
 #include "shell/webkitgtk/closing_downloads.h"
 #include "shell/webkitgtk/closing_round.h"
 #include "shell/webkitgtk/downloads.h"
+#include "shell/webkitgtk/drawing_path.h"
 #include "shell/webkitgtk/notifications.h"
 #include "shell/webkitgtk/permissions.h"
+#include "shell/webkitgtk/printing.h"
 #include "shell/webkitgtk/zoom_memory.h"
 
 struct browserWindow;
@@ -20,6 +22,8 @@ struct browserRun {
   // Every window made by makeBrowserWindow that is not destroyed yet, in the
   // order they were made: the main window first, then the popups.
   std::vector<browserWindow*> Windows;
+  // The engine's drawing path for every view, chosen once (drawing_path.cpp).
+  drawingPathChoice DrawingPath;
   // The close of the whole program, while one is asked (closing.cpp).
   closingRound Closing;
   // The work folders of the downloads running (downloads.cpp).
@@ -35,6 +39,8 @@ struct browserRun {
   notificationService Notifications;
   // The permissions asked and answered (permissions.cpp).
   permissionRun Permissions;
+  // The pages' asks to print (printing.cpp).
+  printAsks Printing;
   // The zoom level of each host (zoom_memory.cpp).
   zoomMemory Zoom;
 };

@@ -6,6 +6,7 @@
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/permissions.h"
+#include "shell/webkitgtk/printing.h"
 #include "shell/webkitgtk/zoom_memory.h"
 
 namespace {

@@ -104,20 +104,11 @@ void attachBrowserKeys(browserWindow& window);     // browser_keys.cpp
 void attachFileChooser(browserWindow& window);     // file_chooser.cpp
 void attachSignIn(browserWindow& window);          // sign_in_dialog.cpp
 void attachLinkClicks(browserWindow& window);      // link_clicks.cpp
-void attachPrinting(browserWindow& window);        // printing.cpp
 
 // A link the user asked to open in a new window, as a clicked target=_blank
 // link opens (new_windows.cpp): a popup of ours on its own for the stored
 // server's host, the default browser for another.
 void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request);
-
-// The print dialog over the window, not modal (printing.cpp); one at a time:
-// while one is up, it is brought to the front instead. answered, if given,
-// learns whether the user printed or cancelled.
-void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered);
-// Runs then once the window's print dialog is answered and, after Print, the
-// printing is done; false, and nothing kept, while no print dialog is up.
-bool waitForPrinting(GtkWindow* window, std::function<void()> then);
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first

@@ -375,10 +375,10 @@ void startReaching(WebKitWebContext* context, const std::string& address) {
 
 // Takes the caller's reference to the context; the view keeps its own.
 WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager* scripts,
-                             bool debug) {
+                             bool debug, drawingPathChoice& drawing) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
-  applyDrawingPath(settings);
+  applyDrawingPath(drawing, settings);
   GObject* view =
       G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                             scripts, "settings", settings, nullptr));
@@ -404,8 +404,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     std::exit(1);
   }
   std::future<std::string> sandboxTrial = startSandboxTrial();
-  startDrawingPathChoice();
   auto window = std::make_unique<gtkHost>();
+  startDrawingPathChoice(window->Run.DrawingPath);
   window->Loop = g_main_loop_new(nullptr, FALSE);
   window->AutoFocus = settings.AutoFocus;
   // WebKitGTK exposes script message handlers to every frame, iframes of
@@ -422,7 +422,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   keepZoomLevelsIn(window->Run, settings.ProfileFolder);
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
-  WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
+  WebKitWebView* view =
+      createWebView(context, window->Scripts, settings.Debug, window->Run.DrawingPath);
   if (view == nullptr) {
     logLine("the engine made no web view");
     return nullptr;
