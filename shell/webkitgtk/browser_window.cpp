@@ -27,9 +27,59 @@ void freeRecord(gpointer data) {
 void onWindowDestroyed(GtkWidget*, gpointer data) {
   auto* record = static_cast<browserWindow*>(data);
   std::erase(record->Run->Windows, record);
+  g_signal_handlers_disconnect_by_data(record->View, record);
+}
+
+loadStage stageOf(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      return loadStage::started;
+    case WEBKIT_LOAD_REDIRECTED:
+      return loadStage::redirected;
+    case WEBKIT_LOAD_COMMITTED:
+      return loadStage::committed;
+    case WEBKIT_LOAD_FINISHED:
+      return loadStage::finished;
+  }
+  return loadStage::none;
+}
+
+// The shell page recorded before its own load started and committed is on
+// screen from that commit on; a later load replaces it.
+void noteShellPageLoad(viewPage& page, WebKitLoadEvent event) {
+  if (page.ShellPage == nullptr) return;
+  if (event == WEBKIT_LOAD_STARTED && page.ShellPage->Committed) {
+    page.ShellPage.reset();
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    if (page.ShellPage->Committed) {
+      page.ShellPage.reset();
+    } else {
+      page.ShellPage->Committed = true;
+    }
+  }
+}
+
+void notePageLoad(viewPage& page, WebKitLoadEvent event, const char* uri) {
+  page.Load = stageOf(event);
+  if (event == WEBKIT_LOAD_STARTED) ++page.LoadsStarted;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    ++page.LoadsCommitted;
+    page.CommittedAddress = uri != nullptr ? uri : "";
+  }
+  noteShellPageLoad(page, event);
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<browserWindow*>(data);
+  notePageLoad(window->Page, event, webkit_web_view_get_uri(view));
+  for (auto* seen : window->LoadFollowers) seen(*window, event);
 }
 
 }  // namespace
+
+void followPageLoads(browserWindow& window, void (*seen)(browserWindow&, WebKitLoadEvent)) {
+  window.LoadFollowers.push_back(seen);
+}
 
 browserWindow* makeBrowserWindow(browserRun& run, GtkWindow* window, WebKitWebView* view,
                                  bool isMain, std::string* serverAddress) {
@@ -64,6 +114,8 @@ browserWindow* makeBrowserWindow(browserRun& run, GtkWindow* window, WebKitWebVi
   g_object_set_data_full(G_OBJECT(window), recordKey, record, &freeRecord);
   run.Windows.push_back(record);
   g_signal_connect(window, "destroy", G_CALLBACK(&onWindowDestroyed), record);
+  // Before any concern's own handler of the view, so Page is current for them.
+  g_signal_connect(view, "load-changed", G_CALLBACK(&onLoadChanged), record);
   return record;
 }
 

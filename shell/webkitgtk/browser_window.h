@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,49 @@
 
 struct browserRun;
 struct host;
+
+// A page of the shell's own in a view: recorded by showShellPage, on screen
+// once its own load commits; any load after that replaces it, and its nonce
+// is worth nothing from then on.
+struct shellPageShown {
+  std::string Nonce;                       // its buttons reach the host only with this
+  std::string Address;                     // the address it stands in for, loaded again by "retry"
+  GTlsCertificate* Certificate = nullptr;  // a reference: the one "continue" accepts
+  bool Committed = false;
+
+  shellPageShown() = default;
+  shellPageShown(const shellPageShown&) = delete;
+  shellPageShown& operator=(const shellPageShown&) = delete;
+  ~shellPageShown() {
+    if (Certificate != nullptr) g_object_unref(Certificate);
+  }
+};
+
+// How far the view's current load has come.
+enum class loadStage { none, started, redirected, committed, finished };
+
+// What the window's view shows, as its loads report it: kept by the
+// window's one load-changed listener before any concern hears of the load,
+// so every concern reads the same account of the page here.
+struct viewPage {
+  loadStage Load = loadStage::none;
+  // Loads started so far: a late answer for an older load must not cover a
+  // newer one.
+  unsigned LoadsStarted = 0;
+  // Loads committed so far: a popup that never showed a document opened
+  // only to download.
+  unsigned LoadsCommitted = 0;
+  // The main frame's address as it committed: what the host itself knows of
+  // the document on screen, since the view's address already names a page
+  // it has only started to load. Same-document navigations keep the origin,
+  // so they need not be followed. Empty before the first commit.
+  std::string CommittedAddress;
+  // The shell's own page in the view, from showShellPage until a later load
+  // replaces it.
+  std::unique_ptr<shellPageShown> ShellPage;
+
+  bool showsShellPage() const { return ShellPage != nullptr && ShellPage->Committed; }
+};
 
 struct browserWindow {
   GtkWindow* Window = nullptr;
@@ -35,7 +79,15 @@ struct browserWindow {
   host* PageHost = nullptr;
   // What the run keeps for all its windows; owned by the main window's host.
   browserRun* Run = nullptr;
+  viewPage Page;
+  // What concerns do when the page's load moves on, after Page is current,
+  // in the order they asked (followPageLoads).
+  std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;
 };
+
+// Has seen run, with the window's Page already current, each time the
+// view's load moves on.
+void followPageLoads(browserWindow& window, void (*seen)(browserWindow&, WebKitLoadEvent));
 
 // Builds the window's layout around a view that is not yet in any window:
 // the bars, the page and the notices. The record belongs to the window and

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr const char* jobKey = "corvane-download-job";
-constexpr const char* shownDocumentKey = "corvane-shown-document";
 
 // Enough for any folder a person keeps; past it the download fails rather
 // than trying forever.
@@ -143,7 +142,7 @@ int moveToFreeName(const std::string& from, const downloadJob& job, std::string&
 // browsers do, it closes once the download has started, and the download's
 // notice goes to the window whose page opened it.
 bool openedOnlyToDownload(const browserWindow& window) {
-  return !window.IsMain && g_object_get_data(G_OBJECT(window.View), shownDocumentKey) == nullptr;
+  return !window.IsMain && window.Page.LoadsCommitted == 0;
 }
 
 browserWindow* openerOf(const browserWindow& popup) {
@@ -361,12 +360,6 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer run
   g_signal_connect(download, "finished", G_CALLBACK(&onFinished), nullptr);
 }
 
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    g_object_set_data(G_OBJECT(view), shownDocumentKey, GINT_TO_POINTER(1));
-  }
-}
-
 // A response the engine would show but that asks to be saved, or one it
 // cannot show, is downloaded, in any frame.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -400,5 +393,4 @@ void attachDownloads(WebKitWebContext* context, browserRun& run) {
 void attachDownloadPolicy(browserWindow& window) {
   attachDownloadGate(window);
   g_signal_connect(window.View, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }

@@ -115,10 +115,9 @@ struct gtkHost final : host {
   WebKitUserContentManager* Scripts = nullptr;
   GMainLoop* Loop = nullptr;
   std::string Token;
-  // The main frame's address as it committed: what the host itself knows
-  // of the document that sends. Same-document navigations keep the origin,
-  // so they need not be followed.
-  std::string CommittedUrl;
+  // The main window's record, whose Page says what the host itself knows of
+  // the document that sends; null once the window is gone.
+  browserWindow* Record = nullptr;
   // The name the top-level document on screen gave itself (channelScript).
   std::string CurrentDocument;
   // The stored server's host, as this window was last sent there: what
@@ -274,6 +273,7 @@ struct gtkHost final : host {
     auto* self = static_cast<gtkHost*>(data);
     self->Window = nullptr;
     self->View = nullptr;
+    self->Record = nullptr;
     g_main_loop_quit(self->Loop);
   }
 
@@ -281,16 +281,6 @@ struct gtkHost final : host {
     auto* self = static_cast<gtkHost*>(data);
     if (self->Window == nullptr || self->View == nullptr || !self->AutoFocus) return;
     if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
-  }
-
-  // The view's URI already names a page it has only started to load, while
-  // the document on screen, perhaps of another site, still calls: the
-  // address counts from its commit on.
-  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto* self = static_cast<gtkHost*>(data);
-    const char* uri = webkit_web_view_get_uri(view);
-    self->CommittedUrl = uri != nullptr ? uri : "";
   }
 
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -331,7 +321,10 @@ struct gtkHost final : host {
     }
     announcesDocument = kind == 'd';
     message.Document = post.substr(nameStart, documentNameLength);
-    message.SourceUrl = CommittedUrl;
+    // The view's URI already names a page it has only started to load, while
+    // the document on screen, perhaps of another site, still calls: the
+    // address counts from its commit on.
+    message.SourceUrl = Record != nullptr ? Record->Page.CommittedAddress : std::string();
     message.ReportedUrl = post.substr(urlStart, lineEnd - urlStart);
     if (kind == 's') message.Text = post.substr(lineEnd + 1);
     return true;
@@ -439,13 +432,11 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   g_signal_connect(window->Window, "notify::is-active", G_CALLBACK(&gtkHost::onActiveChanged),
                    window.get());
   window->View = view;
-  // Before the window's own concerns, so the record is current when they
-  // show a page.
-  g_signal_connect(view, "load-changed", G_CALLBACK(&gtkHost::onLoadChanged), window.get());
   browserWindow* parts =
       makeBrowserWindow(window->Run, window->Window, view, true, &window->ServerAddress);
   g_object_unref(view);  // the window's container holds it now
   parts->PageHost = window.get();
+  window->Record = parts;
   attachWindowConcerns(*parts);
   answerLaterStarts(*window, window->Window);
   // Connected before the name is registered, so no message is missed.

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* committedOriginKey = "corvane-committed-origin";
-
 struct openDialog {
   permissionRun* Run = nullptr;
   std::string Origin;
@@ -83,18 +81,10 @@ permissionQuestion questionOf(WebKitPermissionRequest* request) {
   return {{permissionKind::unknown}, G_OBJECT_TYPE_NAME(request)};
 }
 
-// The origin of the document on screen: taken when a load commits, since the
-// view's address already names a page it has only started to load.
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* origin = new std::string(browserOrigin(textOf(webkit_web_view_get_uri(view))));
-  g_object_set_data_full(G_OBJECT(view), committedOriginKey, origin,
-                         [](gpointer data) { delete static_cast<std::string*>(data); });
-}
-
-std::string committedOrigin(WebKitWebView* view) {
-  auto* origin = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), committedOriginKey));
-  return origin != nullptr ? *origin : std::string();
+// The origin of the document on screen, as its load committed: the view's
+// address already names a page it has only started to load.
+std::string committedOrigin(const browserWindow* window) {
+  return window != nullptr ? browserOrigin(window->Page.CommittedAddress) : std::string();
 }
 
 void answerRequest(WebKitPermissionRequest* request, bool allowed) {
@@ -170,7 +160,8 @@ void showPermissionDialog(GtkWindow* parent, openDialog* open) {
 
 gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   permissionRun& run = *static_cast<permissionRun*>(data);
-  std::string origin = committedOrigin(view);
+  browserWindow* window = browserWindowOfView(view);
+  std::string origin = committedOrigin(window);
   permissionQuestion question = questionOf(request);
   if (std::optional<bool> answer = run.Answers.answerFor(origin, question)) {
     answerRequest(request, *answer);
@@ -179,7 +170,6 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
   unsigned long number = ++run.LastNumber;
   run.Waiting[number] = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
   if (run.Up.join(origin, question, number)) return TRUE;
-  browserWindow* window = browserWindowOfView(view);
   showPermissionDialog(window != nullptr ? window->Window : nullptr,
                        new openDialog{&run, origin, question, std::nullopt});
   return TRUE;
@@ -213,7 +203,6 @@ void enablePermissionFeatures(WebKitWebView* view) {
 void attachPermissionPrompts(browserWindow& window) {
   enablePermissionFeatures(window.View);
   attachDesktopNotifications(window);
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   permissionRun* run = &window.Run->Permissions;
   g_signal_connect(window.View, "permission-request", G_CALLBACK(&onPermissionRequest), run);
   g_signal_connect(window.View, "query-permission-state", G_CALLBACK(&onQueryPermissionState), run);

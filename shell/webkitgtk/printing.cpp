@@ -255,11 +255,9 @@ void answerAsk(printAsks& asks, WebKitWebView* view, printAsker asker) {
 // with the page it was brought up for, as Chromium's print preview does:
 // a reload or a new page would otherwise be printed in its place. It goes
 // unanswered, so the new page starts with no wait of the old one's.
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void onLoadChanged(browserWindow& window, WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  browserWindow* window = browserWindowOfView(view);
-  if (window == nullptr) return;
-  if (auto* up = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window->Window), dialogKey))) {
+  if (auto* up = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window.Window), dialogKey))) {
     gtk_widget_destroy(up);
   }
 }
@@ -339,5 +337,5 @@ void attachPrinting(browserWindow& window) {
     }
   }
   g_signal_connect(window.View, "print", G_CALLBACK(&onPageAsksToPrint), &window.Run->Printing);
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
+  followPageLoads(window, &onLoadChanged);
 }

@@ -29,9 +29,11 @@ void showAt(WebKitWebView* view, double level) {
   if (webkit_web_view_get_zoom_level(view) != level) webkit_web_view_set_zoom_level(view, level);
 }
 
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  const zoomMemory& kept = static_cast<browserRun*>(data)->Zoom;
-  if (event == WEBKIT_LOAD_COMMITTED) showAt(view, levelFor(kept.Levels, hostShownIn(view)));
+void onLoadChanged(browserWindow& window, WebKitLoadEvent event) {
+  const zoomMemory& kept = window.Run->Zoom;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    showAt(window.View, levelFor(kept.Levels, hostShownIn(window.View)));
+  }
 }
 
 void onZoomChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -58,6 +60,6 @@ void keepZoomLevelsIn(browserRun& run, const std::string& profileFolder) {
 }
 
 void attachZoomMemory(browserWindow& window) {
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), window.Run);
+  followPageLoads(window, &onLoadChanged);
   g_signal_connect(window.View, "notify::zoom-level", G_CALLBACK(&onZoomChanged), window.Run);
 }
