@@ -20,6 +20,8 @@
 #include "base/log.h"
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/print_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -293,7 +295,7 @@ void showPrintDialog(browserWindow& window, std::function<void(bool printed)> an
   open->Answered = std::move(answered);
   g_signal_connect(open->Operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
   // GTK would name it in the desktop's language alone.
-  GtkWidget* dialog = gtk_print_unix_dialog_new("打印 / Print", window.Window);
+  GtkWidget* dialog = gtk_print_unix_dialog_new(texts::printTitle, window.Window);
   auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
   gtk_print_unix_dialog_set_manual_capabilities(
