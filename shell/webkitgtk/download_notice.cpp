@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "pages/webkitgtk/page_resources.h"
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/texts.h"
 
@@ -14,55 +15,6 @@ constexpr const char* partsKey = "corvane-download-notice";
 // Past this many, the oldest ended notice makes room for a new one, so the
 // notices never cover the page.
 constexpr unsigned mostNotices = 4;
-
-// The card's edge tells the state at a glance: blue while running, green
-// once saved, red when it failed. The keyboard's button has a solid light
-// ring, at least 3:1 against the button and the card (4.5:1 and 8:1).
-constexpr const char* noticeStyle = R"css(
-.corvane-download {
-  background-color: #23272e;
-  color: #e8eaed;
-  border-radius: 6px;
-  border-left: 6px solid #3b82f6;
-  padding: 10px 10px 10px 14px;
-}
-.corvane-download.saved { border-left-color: #22c55e; }
-.corvane-download.failed { border-left-color: #ef4444; }
-.corvane-download .title { font-weight: bold; }
-.corvane-download .detail { color: #b4bac2; }
-.corvane-download button {
-  background-image: none;
-  background-color: #465061;
-  color: #f1f3f4;
-  border: none;
-  box-shadow: none;
-  text-shadow: none;
-  -gtk-icon-shadow: none;
-  border-radius: 4px;
-  padding: 4px 12px;
-}
-.corvane-download button:hover { background-color: #566175; }
-.corvane-download button:focus {
-  outline-color: #93c5fd;
-  outline-style: solid;
-  outline-width: 2px;
-  outline-offset: -4px;
-}
-.corvane-download button.close { background-color: #23272e; padding: 0 8px; }
-.corvane-download button.close:hover { background-color: #353a43; }
-.corvane-download progressbar trough {
-  background-image: none;
-  background-color: #3a3f47;
-  border: none;
-  min-height: 6px;
-}
-.corvane-download progressbar progress {
-  background-image: none;
-  background-color: #3b82f6;
-  border: none;
-  min-height: 6px;
-}
-)css";
 
 struct noticeParts {
   GtkWidget* Card = nullptr;
@@ -97,7 +49,9 @@ void addStyleOnce(bool& added) {
   added = true;
   GtkCssProvider* provider = gtk_css_provider_new();
   GError* error = nullptr;
-  if (!gtk_css_provider_load_from_data(provider, noticeStyle, -1, &error)) {
+  std::string_view style = downloadNoticeStyle();
+  if (!gtk_css_provider_load_from_data(provider, style.data(), static_cast<gssize>(style.size()),
+                                       &error)) {
     logLine(std::string("cannot load the download notice style: ") + error->message);
     g_error_free(error);
   }

@@ -5,8 +5,7 @@
 #include "base/template_fill.h"
 #include "base/text.h"
 #include "base/url.h"
-#include "bridge/scripts.h"
-#include "shell/webkitgtk/shell_page_template.h"
+#include "pages/webkitgtk/page_resources.h"
 #include "shell/webkitgtk/texts.h"
 
 namespace {
@@ -38,17 +37,23 @@ struct pageParts {
 std::string pageHtml(const texts::pageWords& said, const pageParts& parts) {
   std::string address = markupEscaped(shownAddress(parts.Address));
   std::string offered = markupEscaped(shownAddress(parts.Offered));
-  std::string keyScript = shellPageKeyScript(parts.PageKey);
-  std::string nonce = writeJsonString(parts.Nonce);
-  std::string offeredJson = writeJsonString(parts.Offered);
-  std::string handler = writeJsonString(shellPageHandlerName);
+  std::string key = jsonStringContent(parts.PageKey);
+  std::string nonce = jsonStringContent(parts.Nonce);
+  std::string offeredText = jsonStringContent(parts.Offered);
+  std::string handler = jsonStringContent(shellPageHandlerName);
   const templateValue values[] = {
-      {"HEADING", said.Heading},          {"CHINESE", said.Chinese},
-      {"ENGLISH", said.English},          {"ADDRESS", address},
-      {"ENGINE", parts.Engine},           {"PROBLEMS", parts.Problems},
-      {"FINGERPRINT", parts.Fingerprint}, {"OFFERED_SHOWN", offered},
-      {"KEY_SCRIPT", keyScript},          {"NONCE", nonce},
-      {"OFFERED", offeredJson},           {"HANDLER", handler},
+      {"HEADING", said.Heading},
+      {"CHINESE", said.Chinese},
+      {"ENGLISH", said.English},
+      {"ADDRESS", address},
+      {"ENGINE", parts.Engine},
+      {"PROBLEMS", parts.Problems},
+      {"FINGERPRINT", parts.Fingerprint},
+      {"OFFERED_SHOWN", offered},
+      {"KEY", key},
+      {"NONCE", nonce},
+      {"OFFERED", offeredText},
+      {"HANDLER", handler},
   };
   // Retry and continue go to the host with the page's nonce; the other
   // buttons are the page functions, which the bridge answers for the
