@@ -23,7 +23,22 @@
 #include <vector>
 
 #include "base/json.h"
-#include "bridge/bridge_state.h"
+
+// What a call yields, before it becomes a reply script.
+struct callOutcome {
+  std::string ResultJson = "null";  // the result written as JSON, when not Failed
+  std::string Error;                // the rejection text, when Failed
+  bool Failed = false;
+};
+
+// A handler with its parameter list reduced to what the call handling needs:
+// the count, whether the last one collects further arguments, and a call that
+// converts the raw JSON elements of params and runs the host code.
+struct pageFunction {
+  std::size_t ParameterCount = 0;
+  bool Collecting = false;
+  std::function<callOutcome(const std::vector<std::string>& rawParams)> Call;
+};
 
 // The error a page function yields; no text means no error.
 struct pageError {

@@ -17,7 +17,7 @@
 #include "base/random_token.h"
 
 struct browserRun;
-struct host;
+struct pageBridge;
 
 // A page of the shell's own in a view: recorded by showShellPage, on screen
 // once its own load commits; any load after that replaces it, and its nonce
@@ -74,9 +74,9 @@ struct browserWindow {
   // empty while only the shell's own pages have been shown. Shared with
   // the popups, owned by the main window's host.
   std::string* ServerAddress = nullptr;
-  // The main window's host, whose bridge gives its shell pages their key;
+  // The main window's page bridge, which gives its shell pages their key;
   // null in popups, whose pages never get one.
-  host* PageHost = nullptr;
+  pageBridge* PageBridge = nullptr;
   // What the run keeps for all its windows; owned by the main window's host.
   browserRun* Run = nullptr;
   viewPage Page;
@@ -187,7 +187,7 @@ void showShellPage(browserWindow& window, const std::string& html, const std::st
 
 // Later starts of the program, handed over to this run, reach its main
 // window and its page functions (single_instance.cpp).
-void answerLaterStarts(host& pageHost, GtkWindow* mainWindow);
+void answerLaterStarts(pageBridge& bridge, GtkWindow* mainWindow);
 
 // Whether the server at host and port answers plain HTTP (plain_http_probe.cpp);
 // done runs once, on the UI thread, within a few seconds.

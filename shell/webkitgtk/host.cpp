@@ -17,6 +17,8 @@
 #include "base/paths.h"
 #include "base/template_fill.h"
 #include "base/url.h"
+#include "bridge/bridge.h"
+#include "bridge/popup_guard.h"
 #include "pages/webkitgtk/page_resources.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_run.h"
@@ -76,13 +78,14 @@ void setWindowIcons(GtkWindow* window) {
   g_list_free_full(icons, g_object_unref);
 }
 
-struct gtkHost final : host {
+struct gtkHost final : host, pageHost {
   // First, so it goes last: the windows and their concerns use it to the end.
   browserRun Run;
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
   WebKitUserContentManager* Scripts = nullptr;
   GMainLoop* Loop = nullptr;
+  pageBridge* Bridge = nullptr;  // attached by the start-up before the first page
   std::string Token;
   // The main window's record, whose Page says what the host itself knows of
   // the document that sends; null once the window is gone.
@@ -136,24 +139,32 @@ struct gtkHost final : host {
     if (View != nullptr) webkit_web_view_load_html(View, html.c_str(), shellPageBase);
   }
 
+  pageHost& pageSide() override { return *this; }
+
+  // Later starts and the shell pages' buttons reach the bridge from now on.
+  void attachBridge(pageBridge& bridge) override {
+    Bridge = &bridge;
+    if (Record != nullptr) Record->PageBridge = &bridge;
+    answerLaterStarts(bridge, Window);
+  }
+
   // Like WebView2's document-created scripts, a user script added now runs
   // from the next document on, not in the one already loaded.
-  //
-  // WebKit runs the main view's user scripts in every popup it opens, whose
-  // view must share the opener's process. The main window never has an
-  // opener, its user agent is unmarked and it may go full screen, so the
-  // scripts stand aside in popups and popups get no page functions
-  // (browser_window.h).
   void addDocumentCreationScript(const std::string& script) override {
     if (Scripts == nullptr) return;
-    std::string mark = jsonStringContent(popupUserAgentMark);
-    const templateValue values[] = {{"POPUP_MARK", mark}, {"SCRIPT", script}};
-    std::string mainWindowOnly = fillTemplate(mainWindowOnlyTemplate(), values);
     WebKitUserScript* userScript =
-        webkit_user_script_new(mainWindowOnly.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(Scripts, userScript);
     webkit_user_script_unref(userScript);
+  }
+
+  // WebKit runs the main view's user scripts in popups too; how a popup's
+  // document is told: pages/webkitgtk/popup_test.js.
+  std::string popupDocumentTest() override {
+    std::string mark = jsonStringContent(popupUserAgentMark);
+    const templateValue values[] = {{"POPUP_MARK", mark}};
+    return fillTemplate(popupTestTemplate(), values);
   }
 
   std::string currentDocument() override { return CurrentDocument; }
@@ -202,7 +213,9 @@ struct gtkHost final : host {
     if (cancelled) return;  // the host is going
     bool ran = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
     if (value != nullptr) g_object_unref(value);
-    if (!ran) countDroppedForGoneDocument(*asked->Host, asked->Document);
+    if (!ran && asked->Host->Bridge != nullptr) {
+      countDroppedForGoneDocument(*asked->Host->Bridge, asked->Document);
+    }
   }
 
   // One idle source at a time is enough: it is armed again by the first
@@ -235,7 +248,7 @@ struct gtkHost final : host {
   static gboolean onWake(gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
     self->WakePending.store(false);
-    drainQueue(*self);
+    if (self->Bridge != nullptr) drainQueue(*self->Bridge);
     return G_SOURCE_REMOVE;
   }
 
@@ -269,7 +282,7 @@ struct gtkHost final : host {
       self->CurrentDocument = message.Document;
       return;
     }
-    handleWebMessage(*self, message);
+    if (self->Bridge != nullptr) handleWebMessage(*self->Bridge, message);
   }
 
   bool readChannelPost(JSCValue* value, webMessage& message, bool& announcesDocument) const {
@@ -405,10 +418,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   browserWindow* parts =
       makeBrowserWindow(window->Run, window->Window, view, true, &window->ServerAddress);
   g_object_unref(view);  // the window's container holds it now
-  parts->PageHost = window.get();
   window->Record = parts;
   attachWindowConcerns(*parts);
-  answerLaterStarts(*window, window->Window);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;
   g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),
@@ -419,6 +430,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     std::exit(1);
   }
   gtk_widget_show(GTK_WIDGET(view));
-  window->addDocumentCreationScript(channelScript(window->Token));
+  // The channel stands aside in popups as the page functions do.
+  window->addDocumentCreationScript(
+      outsidePopups(channelScript(window->Token), window->popupDocumentTest()));
   return window;
 }

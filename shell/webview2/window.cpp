@@ -124,7 +124,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_SYSCOMMAND:
       if (!isChangeServerCommand(wParam)) return DefWindowProcW(window, message, wParam, lParam);
-      queueChangeServer(*owner);
+      if (owner->Bridge != nullptr) queueChangeServer(*owner->Bridge);
       return 0;
     case WM_NCLBUTTONDOWN:
       SetFocus(window);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/page_host.h"
 #include "shell/host.h"
 #include "shell/webview2/callbacks.h"
 #include "shell/webview2/com_ptr.h"
@@ -143,7 +144,7 @@ struct documents {
   }
 };
 
-struct windowsHost final : host {
+struct windowsHost final : host, pageHost {
   HWND Window = nullptr;
   DWORD UiThread = 0;
   bool AutoFocus = true;
@@ -154,6 +155,7 @@ struct windowsHost final : host {
   bool Minimised = false;
   std::atomic<bool> BrowserReady{false};
   bool FocusOnReady = false;
+  pageBridge* Bridge = nullptr;  // attached by the start-up before the first page
   browserObjects Browser;
   std::optional<shownPage> Page;
   pageScripts Scripts;
@@ -170,8 +172,11 @@ struct windowsHost final : host {
   // The seam (host.cpp; setSize in window.cpp).
   void setSize(int width, int height, sizeHint hint) override;
   void navigate(const std::string& url) override;
+  pageHost& pageSide() override;
+  void attachBridge(pageBridge& bridge) override;
   void showPageText(const std::string& html) override;
   void addDocumentCreationScript(const std::string& script) override;
+  std::string popupDocumentTest() override;
   std::string currentDocument() override;
   void runScript(const std::string& script, const std::string& document) override;
   void postWebMessage(const std::optional<std::string>& text, const std::string& document) override;
