@@ -1,11 +1,10 @@
 #include "bridge/popup_guard.h"
 
+#include "base/template_fill.h"
+#include "pages/page_resources.h"
+
 std::string outsidePopups(std::string_view script, std::string_view popupTest) {
   if (popupTest.empty()) return std::string(script);
-  std::string guarded = "if (!(";
-  guarded += popupTest;
-  guarded += ")) {\n";
-  guarded += script;
-  guarded += "\n}";
-  return guarded;
+  const templateValue values[] = {{"POPUP_TEST", popupTest}, {"SCRIPT", script}};
+  return fillTemplate(outsidePopupsTemplate(), values);
 }
