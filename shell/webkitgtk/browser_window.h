@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/random_token.h"
+#include "shell/webkitgtk/print_rules.h"
 
 struct browserRun;
 struct host;
@@ -80,6 +81,13 @@ struct browserWindow {
   // What the run keeps for all its windows; owned by the main window's host.
   browserRun* Run = nullptr;
   viewPage Page;
+  // The plain values concerns keep for the window.
+  int ZoomNotchesWaiting = 0;        // Ctrl+wheel notches until the page answers (browser_keys.cpp)
+  double WheelDeltaLeft = 0;         // smooth wheel deltas not a notch yet (browser_keys.cpp)
+  gint64 LastPageGesture = 0;        // when the page was last handed a gesture (page_first.cpp)
+  GtkWidget* FileChooser = nullptr;  // the window's file chooser while it is up (file_chooser.cpp)
+  GtkWidget* PrintDialog = nullptr;  // the window's print dialog while it is up (printing.cpp)
+  scriptPrintHistory PrintHistory;   // how its page's asks to print went (printing.cpp)
   // What concerns do when the page's load moves on, after Page is current,
   // in the order they asked (followPageLoads).
   std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* openChooserKey = "corvane-file-chooser";
-
 struct chooserAsk {
   WebKitFileChooserRequest* Request = nullptr;
   std::string* LastFolder = nullptr;  // the run's
@@ -62,7 +60,9 @@ void onChooserGone(GtkWidget*, gpointer data) {
   if (!ask->Answered) webkit_file_chooser_request_cancel(ask->Request);
   g_object_unref(ask->Request);
   if (ask->Window != nullptr) {
-    g_object_set_data(G_OBJECT(ask->Window), openChooserKey, nullptr);
+    if (browserWindow* window = browserWindowOf(GTK_WIDGET(ask->Window))) {
+      window->FileChooser = nullptr;
+    }
     g_object_remove_weak_pointer(G_OBJECT(ask->Window), reinterpret_cast<gpointer*>(&ask->Window));
   }
   delete ask;
@@ -104,8 +104,7 @@ GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request,
 gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
   browserWindow* window = browserWindowOfView(view);
   if (window == nullptr) return FALSE;
-  if (auto* open =
-          static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window->Window), openChooserKey))) {
+  if (GtkWidget* open = window->FileChooser) {
     logLine("a page asked for a file while its window's chooser is open; refused");
     webkit_file_chooser_request_cancel(request);
     gtk_window_present(GTK_WINDOW(open));
@@ -117,7 +116,7 @@ gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
   ask->LastFolder = &window->Run->LastChosenFolder;
   g_object_add_weak_pointer(G_OBJECT(ask->Window), reinterpret_cast<gpointer*>(&ask->Window));
   GtkWidget* dialog = makeChooser(window->Window, request, window->Run->LastChosenFolder);
-  g_object_set_data(G_OBJECT(window->Window), openChooserKey, dialog);
+  window->FileChooser = dialog;
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(&onChooserKey), nullptr);
   g_signal_connect(dialog, "key-release-event", G_CALLBACK(&onChooserKey), nullptr);
   g_signal_connect(dialog, "response", G_CALLBACK(&onChooserAnswered), ask);
