@@ -29,12 +29,14 @@
 #include <vector>
 
 #include "base/log.h"
+#include "shell/texts.h"
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/closing_downloads.h"
 #include "shell/webkitgtk/closing_round.h"
 #include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/printing.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -368,15 +370,14 @@ void onLeaveDialogGone(GtkWidget*, gpointer data) {
 GtkWidget* makeLeaveDialog(GtkWindow* parent) {
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", "离开此页？/ Leave this page?");
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog), "%s",
-      "你所做的更改可能不会保存。\nChanges you made may not be saved.");
-  gtk_window_set_title(GTK_WINDOW(dialog), "离开此页？/ Leave this page?");
+                             GTK_BUTTONS_NONE, "%s", texts::leavePageQuestion);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                           texts::leavePageWarning);
+  gtk_window_set_title(GTK_WINDOW(dialog), texts::leavePageQuestion);
   // GTK names a question dialog "Question"; a screen reader reads what it asks.
-  nameForScreenReaders(dialog, "离开此页？/ Leave this page?");
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "留下 / _Stay", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "离开 / _Leave", GTK_RESPONSE_ACCEPT);
+  nameForScreenReaders(dialog, texts::leavePageQuestion);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::stayButton, GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::leaveButton, GTK_RESPONSE_ACCEPT);
   // Enter keeps the work: leaving takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   return dialog;

@@ -8,10 +8,9 @@
 
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
-
-constexpr const char* questionTitle = "下载仍在进行 / Downloads are in progress";
 
 void onAnswered(GtkDialog* dialog, int response, gpointer run) {
   static_cast<browserRun*>(run)->CancelQuestion.Leaving = response == GTK_RESPONSE_ACCEPT;
@@ -43,14 +42,13 @@ void askBeforeCancellingDownloads(GtkWindow* over, browserRun& run, void (*leave
   // still reaches the program and brings this question to the front.
   GtkWidget* dialog =
       gtk_message_dialog_new(over, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", questionTitle);
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog), "%s",
-      "退出将取消尚未完成的下载。\nLeaving cancels the downloads that have not finished.");
-  gtk_window_set_title(GTK_WINDOW(dialog), questionTitle);
-  nameForScreenReaders(dialog, questionTitle);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "留下 / _Stay", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "取消下载并退出 / _Cancel the downloads and leave",
+                             GTK_BUTTONS_NONE, "%s", texts::downloadsRunningTitle);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                           texts::downloadsRunningWarning);
+  gtk_window_set_title(GTK_WINDOW(dialog), texts::downloadsRunningTitle);
+  nameForScreenReaders(dialog, texts::downloadsRunningTitle);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::stayButton, GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::cancelDownloadsAndLeaveButton,
                         GTK_RESPONSE_ACCEPT);
   // Enter keeps the downloads: losing them takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);

@@ -26,6 +26,7 @@
 #include "shell/webkitgtk/download_names.h"
 #include "shell/webkitgtk/download_notice.h"
 #include "shell/webkitgtk/download_opening_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -96,13 +97,13 @@ std::string reasonOfError(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-      return "磁盘已满 / The disk is full";
+      return texts::diskFull;
     case EACCES:
     case EPERM:
     case EROFS:
-      return "下载文件夹不可写 / The download folder is not writable";
+      return texts::folderNotWritable;
     default:
-      return "无法保存文件 / The file cannot be saved";
+      return texts::fileCannotSave;
   }
 }
 
@@ -257,13 +258,13 @@ bool lacksRoomFor(const std::string& folder, WebKitDownload* download) {
 std::string reasonOfEngineError(const GError* error, const downloadJob& job,
                                 WebKitDownload* download) {
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-    return "已取消 / Cancelled";
+    return texts::downloadCancelled;
   }
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK)) {
-    return "网络错误 / Network error";
+    return texts::networkError;
   }
   if (lacksRoomFor(job.Folder, download)) return reasonOfError(ENOSPC);
-  return "无法保存文件 / The file cannot be saved";
+  return texts::fileCannotSave;
 }
 
 void onFailed(WebKitDownload* download, GError* error, gpointer) {
@@ -328,7 +329,7 @@ void onFinished(WebKitDownload* download, gpointer) {
     logLine("a download failed: the connection ended before the whole file came");
     forgetWorkFolder(*job);
     if (job->Notice != nullptr) {
-      showDownloadFailed(job->Notice, "网络错误 / Network error", job->Folder);
+      showDownloadFailed(job->Notice, texts::networkError, job->Folder);
     }
     return;
   }

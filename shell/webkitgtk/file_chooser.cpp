@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request,
                        const std::string& lastFolder) {
   bool many = webkit_file_chooser_request_get_select_multiple(request) != FALSE;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      many ? "选择文件 / Choose files" : "选择文件 / Choose a file", parent,
-      GTK_FILE_CHOOSER_ACTION_OPEN, "取消 / _Cancel", GTK_RESPONSE_CANCEL, "打开 / _Open",
-      GTK_RESPONSE_ACCEPT, nullptr);
+      many ? texts::chooseFiles : texts::chooseAFile, parent, GTK_FILE_CHOOSER_ACTION_OPEN,
+      texts::cancelButton, GTK_RESPONSE_CANCEL, texts::openFileButton, GTK_RESPONSE_ACCEPT,
+      nullptr);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -84,7 +85,7 @@ GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request,
   if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
     gtk_file_chooser_add_filter(chooser, accepted);
     GtkFileFilter* everything = gtk_file_filter_new();
-    gtk_file_filter_set_name(everything, "所有文件 / All files");
+    gtk_file_filter_set_name(everything, texts::allFiles);
     gtk_file_filter_add_pattern(everything, "*");
     gtk_file_chooser_add_filter(chooser, everything);
     gtk_file_chooser_set_filter(chooser, accepted);

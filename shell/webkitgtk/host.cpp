@@ -15,7 +15,9 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/template_fill.h"
 #include "base/url.h"
+#include "pages/webkitgtk/page_resources.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
@@ -37,52 +39,19 @@ constexpr const char* replyFunctionName = "__corvaneReply";
 // A document's name: 32 hexadecimal digits, drawn by the channel script.
 constexpr std::size_t documentNameLength = 32;
 
-// Gives the top-level document window.chrome.webview (postMessage and
-// message events) and window.external.invoke, as WebView2 does, over the
-// WebKit message handler. The document draws a name of its own first and
-// tells the host ("d"); each post is the token, "s" for a string or "n" for
-// anything else, that name, the document's own address, a line feed and the
-// text; a serialised URL holds no line feed. The handler, the location, the
-// constructors and the random source are taken before any script of the
-// page can replace them. The address the document gives is only a second
-// check beside the host's own record (see onLoadChanged): document.open()
-// can make it about:blank. The name is no secret of the host's: it only
-// lets the echo and the reply of a message act in the document that sent
-// it, and in no later one; a page that lies about it misleads only itself.
+// The page-side channel (pages/webkitgtk/channel.js). The address the
+// document gives is only a second check beside the host's own record (see
+// onLoadChanged): document.open() can make it about:blank. The name is no
+// secret of the host's: it only lets the echo and the reply of a message
+// act in the document that sent it, and in no later one; a page that lies
+// about it misleads only itself.
 std::string channelScript(const std::string& token) {
-  std::string script = "(function() {";
-  script += " var handler = window.webkit.messageHandlers.";
-  script += messageHandlerName;
-  script += "; var post = handler.postMessage.bind(handler);";
-  script += " var token = " + writeJsonString(token) + ";";
-  script +=
-      " var bytes = crypto.getRandomValues(new Uint8Array(16)); var name = '';"
-      " for (var i = 0; i < bytes.length; i++) { name += (bytes[i] + 256).toString(16).slice(1); }"
-      " var place = window.location; var Message = MessageEvent;"
-      " function send(message) {"
-      " if (typeof message === 'string') {"
-      " post(token + 's' + name + place.href + '\\n' + message); }"
-      " else { post(token + 'n' + name + place.href + '\\n'); } }"
-      " var webview = new EventTarget();"
-      " webview.postMessage = send;"
-      " var dispatch = EventTarget.prototype.dispatchEvent.bind(webview);";
-  script += " Object.defineProperty(window, ";
-  script += writeJsonString(deliveryFunctionName);
-  script +=
-      ", {value: function(to, text) {"
-      " if (to !== name) { return false; }"
-      " dispatch(new Message('message', {data: text})); return true; }});";
-  script += " Object.defineProperty(window, ";
-  script += writeJsonString(replyFunctionName);
-  script +=
-      ", {value: function(to, reply) {"
-      " if (to !== name) { return false; } reply(); return true; }});"
-      " if (!window.chrome) { window.chrome = {}; }"
-      " window.chrome.webview = webview;"
-      " window.external = {invoke: function(s) { send(s); }};"
-      " post(token + 'd' + name + place.href + '\\n');"
-      " })();";
-  return script;
+  std::string tokenText = jsonStringContent(token);
+  const templateValue values[] = {{"HANDLER", messageHandlerName},
+                                  {"TOKEN", tokenText},
+                                  {"DELIVER", deliveryFunctionName},
+                                  {"REPLY", replyFunctionName}};
+  return fillTemplate(channelScriptTemplate(), values);
 }
 
 // The title bar and taskbar icons: the same four PNGs as the Windows icon
@@ -177,9 +146,9 @@ struct gtkHost final : host {
   // (browser_window.h).
   void addDocumentCreationScript(const std::string& script) override {
     if (Scripts == nullptr) return;
-    std::string mainWindowOnly = "if (!window.opener && !navigator.userAgent.endsWith(" +
-                                 writeJsonString(popupUserAgentMark) +
-                                 ") && document.fullscreenEnabled) {\n" + script + "\n}";
+    std::string mark = jsonStringContent(popupUserAgentMark);
+    const templateValue values[] = {{"POPUP_MARK", mark}, {"SCRIPT", script}};
+    std::string mainWindowOnly = fillTemplate(mainWindowOnlyTemplate(), values);
     WebKitUserScript* userScript =
         webkit_user_script_new(mainWindowOnly.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -195,8 +164,8 @@ struct gtkHost final : host {
   void runScript(const std::string& script, const std::string& document) override {
     // A reply that finds no entry of its call stops, as it would unwrapped;
     // it ran in its document all the same.
-    evaluateInDocument(replyFunctionName, "function() { try { " + script + "; } catch (e) {} }",
-                       document);
+    const templateValue values[] = {{"SCRIPT", script}};
+    evaluateInDocument(replyFunctionName, fillTemplate(replyFunctionTemplate(), values), document);
   }
 
   // A message that was not a string has nothing to echo; it is left out.
@@ -213,9 +182,10 @@ struct gtkHost final : host {
   void evaluateInDocument(const char* function, const std::string& argument,
                           const std::string& document) {
     if (View == nullptr) return;
-    std::string name = function;
-    std::string script = "typeof window." + name + " === 'function' && window." + name + "(" +
-                         writeJsonString(document) + ", " + argument + ")";
+    std::string named = jsonStringContent(document);
+    const templateValue values[] = {
+        {"FUNCTION", function}, {"DOCUMENT", named}, {"ARGUMENT", argument}};
+    std::string script = fillTemplate(inDocumentTemplate(), values);
     webkit_web_view_evaluate_javascript(View, script.data(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, Evaluations, &gtkHost::onEvaluated,
                                         new evaluation{this, document});

@@ -13,6 +13,7 @@
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/permission_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void sendNotify(notifyCall* call) {
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
-  g_variant_builder_add(&actions, "s", "打开 / Open");
+  g_variant_builder_add(&actions, "s", texts::openButton);
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("corvane"));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "pages/webkitgtk/page_resources.h"
 #include "shell/webkitgtk/browser_run.h"
 
 namespace {
@@ -18,47 +19,6 @@ namespace {
 constexpr const char* worldName = "corvane-page-first";
 constexpr const char* handlerName = "corvanePageFirst";
 constexpr const char* watchedKey = "corvane-page-first-watched";
-
-// Posts the gesture's name and whether the page took it: "back0", "wheel1".
-constexpr const char* watchScript = R"js((function() {
-  var handler = window.webkit.messageHandlers.corvanePageFirst;
-  function watch(type, nameOf) {
-    window.addEventListener(type, function(event) {
-      var name = nameOf(event);
-      if (!name) return;
-      var told = false;
-      function tell(taken) {
-        if (told) return;
-        told = true;
-        handler.postMessage(name + (taken ? '1' : '0'));
-      }
-      function last(later) {
-        if (later !== event) return;
-        window.removeEventListener(type, last, false);
-        var taken = event.defaultPrevented;
-        if (!taken) event.preventDefault();
-        tell(taken);
-      }
-      window.addEventListener(type, last, {capture: false, passive: false});
-      setTimeout(function() {
-        window.removeEventListener(type, last, false);
-        tell(event.defaultPrevented);
-      }, 0);
-    }, {capture: true, passive: false});
-  }
-  function only(event, ctrl, alt) {
-    return event.ctrlKey === ctrl && event.altKey === alt && !event.shiftKey && !event.metaKey;
-  }
-  watch('keydown', function(event) {
-    if (!event.isTrusted || !only(event, false, true)) return null;
-    if (event.key === 'ArrowLeft') return 'back';
-    if (event.key === 'ArrowRight') return 'forward';
-    return null;
-  });
-  watch('wheel', function(event) {
-    return event.isTrusted && event.ctrlKey ? 'wheel' : null;
-  });
-})();)js";
 
 gint64 lastGestureOf(const browserWindow* window) { return window->LastPageGesture; }
 
@@ -107,8 +67,9 @@ void watchPageFirst(browserWindow& window) {
     logLine("cannot watch the page's keys: the page keeps Alt+arrows and Ctrl+wheel");
     return;
   }
+  std::string source(pageFirstScript());
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      watchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, worldName, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);

@@ -15,6 +15,7 @@
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/notifications.h"
 #include "shell/webkitgtk/permission_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -149,8 +150,8 @@ void showPermissionDialog(GtkWindow* parent, openDialog* open) {
   gtk_window_set_title(GTK_WINDOW(dialog), dialogTitle(open->Question).c_str());
   // GTK names a question dialog "Question"; a screen reader reads what it asks.
   nameForScreenReaders(dialog, dialogTitle(open->Question));
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "拒绝 / _Deny", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "允许 / _Allow", GTK_RESPONSE_ACCEPT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::denyButton, GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::allowButton, GTK_RESPONSE_ACCEPT);
   // Enter does not give anything away.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   g_signal_connect(dialog, "response", G_CALLBACK(&onPermissionAnswered), open);

@@ -18,8 +18,12 @@
 #include <gtk/gtkunixprint.h>
 
 #include "base/log.h"
+#include "base/template_fill.h"
+#include "pages/webkitgtk/page_resources.h"
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/print_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -27,52 +31,6 @@ constexpr const char* scriptsKey = "corvane-print-scripts";
 constexpr const char* openKey = "corvane-print-open";
 constexpr const char* reportWorld = "corvane-print";
 constexpr const char* reportHandler = "corvanePrintAsk";
-
-// In the page's world: window.print() wakes the reporting script first.
-// A frame's first, blank document gets no user script, so the print of a
-// blank frame a page reaches through contentWindow is wrapped too, and asks
-// in the name of the page that reached it, whose origin the blank document
-// shares. A print reached any other way comes without a report.
-constexpr const char* askScript = R"js((function () {
-  var self = window, apply = Reflect.apply, Ev = Event;
-  var dispatch = EventTarget.prototype.dispatchEvent;
-  var wrappers = new WeakSet(), isWrapper = WeakSet.prototype.has, addWrapper = WeakSet.prototype.add;
-  function wrap(target) {
-    var print = target.print;
-    if (typeof print !== 'function' || apply(isWrapper, wrappers, [print])) return;
-    var wrapper = function () {
-      apply(dispatch, self, [new Ev('corvane-print-ask')]);
-      return apply(print, target, arguments);
-    };
-    apply(addWrapper, wrappers, [wrapper]);
-    target.print = wrapper;
-  }
-  wrap(self);
-  var frameWindow = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'contentWindow');
-  Object.defineProperty(HTMLIFrameElement.prototype, 'contentWindow', {
-    configurable: true, enumerable: frameWindow.enumerable,
-    get: function () {
-      var child = apply(frameWindow.get, this, []);
-      try { if (child) wrap(child); } catch (e) {}  // another origin's: not ours to wrap
-      return child;
-    }
-  });
-})();)js";
-
-// In our script world: the user's last click or key in this frame, and the
-// report of each ask.
-constexpr const char* reportScript = R"js((function () {
-  var last = -Infinity;
-  function note(event) { if (event.isTrusted) last = performance.now(); }
-  ['pointerdown', 'mousedown', 'click', 'keydown'].forEach(function (type) {
-    addEventListener(type, note, true);
-  });
-  addEventListener('corvane-print-ask', function () {
-    var clicked = performance.now() - last < CLICK_LIFE;
-    window.webkit.messageHandlers.corvanePrintAsk.postMessage(
-        (window === window.top ? '1 ' : '0 ') + (clicked ? '1 ' : '0 ') + window.origin);
-  }, true);
-})();)js";
 
 double nowSeconds() { return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC; }
 
@@ -259,11 +217,10 @@ void addScript(WebKitUserContentManager* scripts, const std::string& source, con
   webkit_user_script_unref(script);
 }
 
-std::string withClickLife(std::string source) {
-  const std::string name = "CLICK_LIFE";
-  source.replace(source.find(name), name.size(),
-                 std::to_string(static_cast<int>(printClickLifeMs)));
-  return source;
+std::string reportScript() {
+  std::string clickLife = std::to_string(static_cast<int>(printClickLifeMs));
+  const templateValue values[] = {{"CLICK_LIFE", clickLife}};
+  return fillTemplate(printReportTemplate(), values);
 }
 
 }  // namespace
@@ -278,7 +235,7 @@ void showPrintDialog(browserWindow& window, std::function<void(bool printed)> an
   open->Answered = std::move(answered);
   g_signal_connect(open->Operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
   // GTK would name it in the desktop's language alone.
-  GtkWidget* dialog = gtk_print_unix_dialog_new("打印 / Print", window.Window);
+  GtkWidget* dialog = gtk_print_unix_dialog_new(texts::printTitle, window.Window);
   auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
   gtk_print_unix_dialog_set_manual_capabilities(
@@ -313,8 +270,8 @@ void attachPrinting(browserWindow& window) {
   // Popups may share the main window's manager: the scripts once for all.
   if (scripts != nullptr && g_object_get_data(G_OBJECT(scripts), scriptsKey) == nullptr) {
     g_object_set_data(G_OBJECT(scripts), scriptsKey, GINT_TO_POINTER(1));
-    addScript(scripts, askScript, nullptr);
-    addScript(scripts, withClickLife(reportScript), reportWorld);
+    addScript(scripts, std::string(printAskScript()), nullptr);
+    addScript(scripts, reportScript(), reportWorld);
     std::string signal = std::string("script-message-received::") + reportHandler;
     g_signal_connect(scripts, signal.c_str(), G_CALLBACK(&onReport), &window.Run->Printing);
     if (!webkit_user_content_manager_register_script_message_handler_in_world(
