@@ -14,12 +14,16 @@
 // over the page; the page sees them first and a script tells which it left
 // alone (page_first.cpp). The mouse's side buttons are taken before the
 // page: WebKit would follow a link under the pointer with them.
+#include "shell/webkitgtk/browser_keys.h"
+
 #include <string>
 
 #include "base/log.h"
 #include "shell/webkitgtk/browser_key_rules.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/find_bar.h"
 #include "shell/webkitgtk/page_first.h"
+#include "shell/webkitgtk/pane_focus.h"
 #include "shell/webkitgtk/printing.h"
 
 namespace {

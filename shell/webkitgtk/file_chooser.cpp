@@ -2,6 +2,8 @@
 // window that asked, titled in our words. It is not modal, since GTK drops
 // a window manager's close of every other window while a modal dialog holds
 // the input; one chooser per window at a time.
+#include "shell/webkitgtk/file_chooser.h"
+
 #include <string>
 
 #include "base/log.h"
