@@ -14,12 +14,16 @@
 // over the page; the page sees them first and a script tells which it left
 // alone (page_first.cpp). The mouse's side buttons are taken before the
 // page: WebKit would follow a link under the pointer with them.
+#include "shell/webkitgtk/browser_keys.h"
+
 #include <string>
 
 #include "base/log.h"
 #include "shell/webkitgtk/browser_key_rules.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/find_bar.h"
 #include "shell/webkitgtk/page_first.h"
+#include "shell/webkitgtk/pane_focus.h"
 #include "shell/webkitgtk/printing.h"
 
 namespace {
@@ -27,9 +31,6 @@ namespace {
 // The mouse's side buttons.
 constexpr guint backButton = 8;
 constexpr guint forwardButton = 9;
-
-constexpr const char* wheelKey = "corvane-zoom-wheel";
-constexpr const char* notchesKey = "corvane-zoom-notches";
 
 keyModifiers modifiersOf(guint state) {
   keyModifiers modifiers;
@@ -193,35 +194,21 @@ gboolean onSideButton(GtkWidget* widget, GdkEventButton* event, gpointer) {
   return TRUE;
 }
 
-int* pendingNotchesOf(WebKitWebView* view) {
-  auto* pending = static_cast<int*>(g_object_get_data(G_OBJECT(view), notchesKey));
-  if (pending == nullptr) {
-    pending = g_new0(int, 1);
-    g_object_set_data_full(G_OBJECT(view), notchesKey, pending, &g_free);
-  }
-  return pending;
-}
-
 // Ctrl+wheel: a notch up zooms in. Smooth deltas are added up to notches.
 gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
   if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
-  auto* view = WEBKIT_WEB_VIEW(widget);
+  browserWindow* window = browserWindowOf(widget);
+  if (window == nullptr) return FALSE;
   int notches = 0;
   if (event->direction == GDK_SCROLL_UP) notches = 1;
   if (event->direction == GDK_SCROLL_DOWN) notches = -1;
   if (event->direction == GDK_SCROLL_SMOOTH) {
-    auto* pending = static_cast<double*>(g_object_get_data(G_OBJECT(view), wheelKey));
-    if (pending == nullptr) {
-      pending = g_new0(double, 1);
-      g_object_set_data_full(G_OBJECT(view), wheelKey, pending, &g_free);
-    }
-    notches = -wheelNotches(*pending, event->delta_y);
+    notches = -wheelNotches(window->WheelDeltaLeft, event->delta_y);
   }
   if (event->direction == GDK_SCROLL_LEFT || event->direction == GDK_SCROLL_RIGHT) return FALSE;
   // Zoomed once the page has left the wheel alone (pageAnswered).
-  *pendingNotchesOf(view) += notches;
-  browserWindow* window = browserWindowOf(widget);
-  if (window != nullptr) notePageGesture(*window);
+  window->ZoomNotchesWaiting += notches;
+  notePageGesture(*window);
   return FALSE;
 }
 
@@ -229,9 +216,8 @@ gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
 
 void pageAnswered(browserWindow& window, pageGesture gesture, bool taken) {
   if (gesture == pageGesture::zoomWheel) {
-    int* pending = pendingNotchesOf(window.View);
-    int notches = *pending;
-    *pending = 0;
+    int notches = window.ZoomNotchesWaiting;
+    window.ZoomNotchesWaiting = 0;
     if (!taken && notches != 0) zoomBy(window.View, notches);
   } else if (!taken) {
     perform(window, gesture == pageGesture::back ? browserAction::back : browserAction::forward);

@@ -3,10 +3,19 @@
 #include "shell/webkitgtk/browser_window.h"
 
 #include "base/url.h"
+#include "shell/webkitgtk/browser_keys.h"
 #include "shell/webkitgtk/browser_run.h"
+#include "shell/webkitgtk/closing.h"
+#include "shell/webkitgtk/crash_page.h"
 #include "shell/webkitgtk/downloads.h"
+#include "shell/webkitgtk/file_chooser.h"
+#include "shell/webkitgtk/link_clicks.h"
+#include "shell/webkitgtk/load_errors.h"
+#include "shell/webkitgtk/new_windows.h"
 #include "shell/webkitgtk/permissions.h"
 #include "shell/webkitgtk/printing.h"
+#include "shell/webkitgtk/shell_page_actions.h"
+#include "shell/webkitgtk/sign_in_dialog.h"
 #include "shell/webkitgtk/zoom_memory.h"
 
 namespace {

@@ -1,20 +1,19 @@
 // What the parts of the Linux window share: a top-level GTK window whose
 // page is one WebKit view, with room above the page for a bar (find) and
 // over its lower edge for notices (downloads). The main window and every
-// popup window are one of these; each concern lives in its own file and
-// attaches itself to a window through the functions declared here.
+// popup window are one of these. This is the window's record, what the
+// concerns read of it, and how it is made and found; each concern lives in
+// its own file, with its entry points in a header of its own.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/random_token.h"
+#include "shell/webkitgtk/print_rules.h"
 
 struct browserRun;
 struct pageBridge;
@@ -80,6 +79,13 @@ struct browserWindow {
   // What the run keeps for all its windows; owned by the main window's host.
   browserRun* Run = nullptr;
   viewPage Page;
+  // The plain values concerns keep for the window.
+  int ZoomNotchesWaiting = 0;        // Ctrl+wheel notches until the page answers (browser_keys.cpp)
+  double WheelDeltaLeft = 0;         // smooth wheel deltas not a notch yet (browser_keys.cpp)
+  gint64 LastPageGesture = 0;        // when the page was last handed a gesture (page_first.cpp)
+  GtkWidget* FileChooser = nullptr;  // the window's file chooser while it is up (file_chooser.cpp)
+  GtkWidget* PrintDialog = nullptr;  // the window's print dialog while it is up (printing.cpp)
+  scriptPrintHistory PrintHistory;   // how its page's asks to print went (printing.cpp)
   // What concerns do when the page's load moves on, after Page is current,
   // in the order they asked (followPageLoads).
   std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;
@@ -128,67 +134,6 @@ inline constexpr const char* popupUserAgentMark = " CorvanePopup";
 // not one (an icon, a sign) or says less than the control does.
 void nameForScreenReaders(GtkWidget* widget, const std::string& name);
 
-// The engine's web process sandbox: tried beside the toolkit's and the
-// view's set-up, and required before the engine starts any process or any
-// window shows, ending the run and saying why when it cannot be used;
-// switched on for the context before its first view.
-std::future<std::string> startSandboxTrial();
-void requireWebSandbox(std::future<std::string>& trial);
-void enableWebSandbox(WebKitWebContext* context);
-
-// The size, capped to the work area of the monitor the window is on, and
-// the window centred on that area (screen_fit.cpp).
-void fitWindowToScreen(GtkWindow* window, int width, int height);
-// The size hints, with a minimum no larger than the work area.
-void applySizeLimits(GtkWindow* window, GdkGeometry limits, int hints);
-
-// Attaches every concern below that belongs to a window, to the main
-// window and to each popup alike.
+// Attaches every concern that belongs to a window, each declared in its own
+// header, to the main window and to each popup alike.
 void attachWindowConcerns(browserWindow& window);
-
-// The concerns, each in its own file, attached to every window (main and
-// popups) or to the context once.
-void attachNewWindows(browserWindow& window);      // new_windows.cpp
-void attachLoadErrorPages(browserWindow& window);  // load_errors.cpp
-void attachCrashPage(browserWindow& window);       // crash_page.cpp
-void attachSafeClosing(browserWindow& window);     // closing.cpp
-void attachBrowserKeys(browserWindow& window);     // browser_keys.cpp
-void attachFileChooser(browserWindow& window);     // file_chooser.cpp
-void attachSignIn(browserWindow& window);          // sign_in_dialog.cpp
-void attachLinkClicks(browserWindow& window);      // link_clicks.cpp
-
-// A link the user asked to open in a new window, as a clicked target=_blank
-// link opens (new_windows.cpp): a popup of ours on its own for the stored
-// server's host, the default browser for another.
-void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request);
-
-// The find bar in the window's bars (find_bar.cpp): opens it, or, open,
-// selects its text; and finds the next or previous match, opening it first
-// while it has nothing to find.
-void openFindBar(browserWindow& window);
-void findAgain(browserWindow& window, bool backwards);
-
-// Moves the keyboard to the next part of the window, or with backwards the
-// one before, round (pane_focus.cpp): the find bar while it is open, the
-// page, the download notices while any is shown.
-void focusNextPane(browserWindow& window, bool backwards);
-
-// The shell's own pages in a window's view (shell_page_actions.cpp). A page
-// is shown in place of the document for address; its buttons reach the host
-// only with the nonce the page was made with (randomHexToken), and only while
-// it is on screen.
-// The certificate, when given, is the one its continue button accepts.
-void prepareShellPages(browserWindow& window);
-// The key to the page functions for a shell page about to be shown in the
-// window (bridge/sender.h): fresh in the main window, empty in a popup.
-std::string shellPageKeyFor(const browserWindow& window);
-void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
-                   const std::string& nonce, GTlsCertificate* certificate);
-
-// Later starts of the program, handed over to this run, reach its main
-// window and its page functions (single_instance.cpp).
-void answerLaterStarts(pageBridge& bridge, GtkWindow* mainWindow);
-
-// Whether the server at host and port answers plain HTTP (plain_http_probe.cpp);
-// done runs once, on the UI thread, within a few seconds.
-void probePlainHttp(const std::string& host, int port, std::function<void(bool)> done);

@@ -26,6 +26,8 @@
 //
 // A page's window.close() closes the popup it runs in; like WebView2, the
 // main window closes from its own frame only.
+#include "shell/webkitgtk/closing.h"
+
 #include <vector>
 
 #include "base/log.h"

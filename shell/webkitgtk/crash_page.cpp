@@ -2,10 +2,14 @@
 // otherwise stay empty. Reload loads the address that was shown, in a new
 // web process, which gets the view's user scripts (the page functions and
 // the marker) like any other.
+#include "shell/webkitgtk/crash_page.h"
+
 #include <string>
 
 #include "base/log.h"
+#include "base/random_token.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/shell_page_actions.h"
 #include "shell/webkitgtk/shell_pages.h"
 
 namespace {

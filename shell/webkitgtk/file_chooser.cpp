@@ -2,6 +2,8 @@
 // window that asked, titled in our words. It is not modal, since GTK drops
 // a window manager's close of every other window while a modal dialog holds
 // the input; one chooser per window at a time.
+#include "shell/webkitgtk/file_chooser.h"
+
 #include <string>
 
 #include "base/log.h"
@@ -10,8 +12,6 @@
 #include "shell/webkitgtk/texts.h"
 
 namespace {
-
-constexpr const char* openChooserKey = "corvane-file-chooser";
 
 struct chooserAsk {
   WebKitFileChooserRequest* Request = nullptr;
@@ -63,7 +63,9 @@ void onChooserGone(GtkWidget*, gpointer data) {
   if (!ask->Answered) webkit_file_chooser_request_cancel(ask->Request);
   g_object_unref(ask->Request);
   if (ask->Window != nullptr) {
-    g_object_set_data(G_OBJECT(ask->Window), openChooserKey, nullptr);
+    if (browserWindow* window = browserWindowOf(GTK_WIDGET(ask->Window))) {
+      window->FileChooser = nullptr;
+    }
     g_object_remove_weak_pointer(G_OBJECT(ask->Window), reinterpret_cast<gpointer*>(&ask->Window));
   }
   delete ask;
@@ -105,8 +107,7 @@ GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request,
 gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
   browserWindow* window = browserWindowOfView(view);
   if (window == nullptr) return FALSE;
-  if (auto* open =
-          static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window->Window), openChooserKey))) {
+  if (GtkWidget* open = window->FileChooser) {
     logLine("a page asked for a file while its window's chooser is open; refused");
     webkit_file_chooser_request_cancel(request);
     gtk_window_present(GTK_WINDOW(open));
@@ -118,7 +119,7 @@ gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
   ask->LastFolder = &window->Run->LastChosenFolder;
   g_object_add_weak_pointer(G_OBJECT(ask->Window), reinterpret_cast<gpointer*>(&ask->Window));
   GtkWidget* dialog = makeChooser(window->Window, request, window->Run->LastChosenFolder);
-  g_object_set_data(G_OBJECT(window->Window), openChooserKey, dialog);
+  window->FileChooser = dialog;
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(&onChooserKey), nullptr);
   g_signal_connect(dialog, "key-release-event", G_CALLBACK(&onChooserKey), nullptr);
   g_signal_connect(dialog, "response", G_CALLBACK(&onChooserAnswered), ask);

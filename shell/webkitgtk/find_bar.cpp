@@ -2,6 +2,8 @@
 // you type, previous and next, the number of matches and a close button.
 // It is made on first use and then only hidden, so it keeps the last text,
 // as Chromium's does.
+#include "shell/webkitgtk/find_bar.h"
+
 #include <string>
 
 #include "shell/webkitgtk/browser_key_rules.h"

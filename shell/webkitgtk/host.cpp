@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/random_token.h"
 #include "base/template_fill.h"
 #include "base/url.h"
 #include "bridge/bridge.h"
@@ -26,6 +27,9 @@
 #include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/drawing_path.h"
 #include "shell/webkitgtk/permissions.h"
+#include "shell/webkitgtk/sandbox.h"
+#include "shell/webkitgtk/screen_fit.h"
+#include "shell/webkitgtk/single_instance.h"
 #include "shell/webkitgtk/zoom_memory.h"
 
 namespace {

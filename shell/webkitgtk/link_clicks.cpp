@@ -2,7 +2,10 @@
 // Chromium, and the page stays where it was: WebKit would follow the link
 // in place. Only the user's own click counts; a page's script clicking
 // links follows them as any click does.
+#include "shell/webkitgtk/link_clicks.h"
+
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/new_windows.h"
 
 namespace {
 

@@ -3,12 +3,17 @@
 // the main window Change server; for a refused certificate its reasons and
 // fingerprint; for a plain HTTP server behind an https:// address the offer
 // to use http:// instead.
+#include "shell/webkitgtk/load_errors.h"
+
 #include <string>
 
 #include "base/log.h"
+#include "base/random_token.h"
 #include "base/url.h"
 #include "bridge/bridge.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/plain_http_probe.h"
+#include "shell/webkitgtk/shell_page_actions.h"
 #include "shell/webkitgtk/shell_pages.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // Every popup shares the main window's profile and settings; one opened by
 // window.open also shares its opener's web process, so window.opener and
 // postMessage work both ways.
+#include "shell/webkitgtk/new_windows.h"
+
 #include <string>
 
 #include "base/ascii.h"
@@ -11,6 +13,7 @@
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/new_window_rules.h"
 #include "shell/webkitgtk/popup_title.h"
+#include "shell/webkitgtk/screen_fit.h"
 
 namespace {
 

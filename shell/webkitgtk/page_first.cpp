@@ -19,12 +19,8 @@ namespace {
 constexpr const char* worldName = "corvane-page-first";
 constexpr const char* handlerName = "corvanePageFirst";
 constexpr const char* watchedKey = "corvane-page-first-watched";
-constexpr const char* lastGestureKey = "corvane-page-first-last";
 
-gint64 lastGestureOf(browserWindow* window) {
-  gpointer stored = g_object_get_data(G_OBJECT(window->View), lastGestureKey);
-  return stored != nullptr ? *static_cast<gint64*>(stored) : 0;
-}
+gint64 lastGestureOf(const browserWindow* window) { return window->LastPageGesture; }
 
 // The manager is shared by the main window and the popups it opened; the
 // gesture came to the view of those that got one last.
@@ -79,11 +75,4 @@ void watchPageFirst(browserWindow& window) {
   webkit_user_script_unref(script);
 }
 
-void notePageGesture(browserWindow& window) {
-  auto* stored = static_cast<gint64*>(g_object_get_data(G_OBJECT(window.View), lastGestureKey));
-  if (stored == nullptr) {
-    stored = g_new0(gint64, 1);
-    g_object_set_data_full(G_OBJECT(window.View), lastGestureKey, stored, &g_free);
-  }
-  *stored = g_get_monotonic_time();
-}
+void notePageGesture(browserWindow& window) { window.LastPageGesture = g_get_monotonic_time(); }

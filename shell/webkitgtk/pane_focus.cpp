@@ -2,6 +2,8 @@
 // window, top to bottom: the bars above the page (the find bar, while it is
 // open), the page, the download notices (while any is shown). A part that
 // shows nothing to focus is passed over.
+#include "shell/webkitgtk/pane_focus.h"
+
 #include <array>
 
 #include "shell/webkitgtk/browser_window.h"

@@ -1,6 +1,8 @@
 // Whether a server that failed a TLS handshake answers plain HTTP: connect
 // to the same host and port, send the smallest request, and see whether the
 // answer begins as an HTTP response does. Only then is http:// offered.
+#include "shell/webkitgtk/plain_http_probe.h"
+
 #include <cstring>
 #include <string>
 

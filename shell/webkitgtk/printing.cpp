@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr const char* dialogKey = "corvane-print-dialog";
-constexpr const char* historyKey = "corvane-print-history";
 constexpr const char* scriptsKey = "corvane-print-scripts";
 constexpr const char* openKey = "corvane-print-open";
 constexpr const char* reportWorld = "corvane-print";
@@ -139,9 +137,8 @@ void onDialogAnswered(GtkDialog* dialog, int response, gpointer data) {
 void onDialogGone(GtkWidget* dialog, gpointer data) {
   auto* open = static_cast<openDialog*>(data);
   GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
-  if (parent != nullptr && g_object_get_data(G_OBJECT(parent), dialogKey) == dialog) {
-    g_object_set_data(G_OBJECT(parent), dialogKey, nullptr);
-  }
+  browserWindow* window = parent != nullptr ? browserWindowOf(GTK_WIDGET(parent)) : nullptr;
+  if (window != nullptr && window->PrintDialog == dialog) window->PrintDialog = nullptr;
   // Cancelled, or gone with its page: what waited runs, unless the window
   // itself is going, once this dialog is gone.
   if (open->AfterPrinting && parent != nullptr && !gtk_widget_in_destruction(GTK_WIDGET(parent))) {
@@ -151,20 +148,7 @@ void onDialogGone(GtkWidget* dialog, gpointer data) {
   delete open;
 }
 
-bool printDialogUp(const browserWindow& window) {
-  return g_object_get_data(G_OBJECT(window.Window), dialogKey) != nullptr;
-}
-
-scriptPrintHistory& historyOf(browserWindow& window) {
-  auto* history =
-      static_cast<scriptPrintHistory*>(g_object_get_data(G_OBJECT(window.Window), historyKey));
-  if (history == nullptr) {
-    history = new scriptPrintHistory;
-    g_object_set_data_full(G_OBJECT(window.Window), historyKey, history,
-                           [](gpointer data) { delete static_cast<scriptPrintHistory*>(data); });
-  }
-  return *history;
-}
+bool printDialogUp(const browserWindow& window) { return window.PrintDialog != nullptr; }
 
 // One line for a run of the same refusal, not one for each ask of a page
 // that asks every few milliseconds.
@@ -194,8 +178,9 @@ void answerAsk(printAsks& asks, WebKitWebView* view, printAsker asker) {
   browserWindow* window = browserWindowOfView(view);
   if (window == nullptr) return;
   const char* page = webkit_web_view_get_uri(view);
-  scriptPrintAnswer answer = answerScriptPrint(
-      asker, page != nullptr ? page : "", historyOf(*window), printDialogUp(*window), nowSeconds());
+  scriptPrintAnswer answer =
+      answerScriptPrint(asker, page != nullptr ? page : "", window->PrintHistory,
+                        printDialogUp(*window), nowSeconds());
   if (answer != scriptPrintAnswer::show) {
     logRefusal(asks, scriptPrintRefusalLine(answer, asker));
     return;
@@ -204,7 +189,7 @@ void answerAsk(printAsks& asks, WebKitWebView* view, printAsker asker) {
   GtkWindow* gtkWindow = window->Window;
   showPrintDialog(*window, [gtkWindow](bool printed) {
     if (browserWindow* still = browserWindowOf(GTK_WIDGET(gtkWindow))) {
-      noteScriptPrintAnswered(historyOf(*still), printed, nowSeconds());
+      noteScriptPrintAnswered(still->PrintHistory, printed, nowSeconds());
     }
   });
 }
@@ -215,7 +200,7 @@ void answerAsk(printAsks& asks, WebKitWebView* view, printAsker asker) {
 // unanswered, so the new page starts with no wait of the old one's.
 void onLoadChanged(browserWindow& window, WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  if (auto* up = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window.Window), dialogKey))) {
+  if (GtkWidget* up = window.PrintDialog) {
     gtk_widget_destroy(up);
   }
 }
@@ -241,8 +226,8 @@ std::string reportScript() {
 }  // namespace
 
 void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered) {
-  if (auto* up = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(window.Window), dialogKey))) {
-    gtk_window_present(up);
+  if (GtkWidget* up = window.PrintDialog) {
+    gtk_window_present(GTK_WINDOW(up));
     return;
   }
   auto* open = new openDialog;
@@ -261,7 +246,7 @@ void showPrintDialog(browserWindow& window, std::function<void(bool printed)> an
           GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_SCALE));
   gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-  g_object_set_data(G_OBJECT(window.Window), dialogKey, dialog);
+  window.PrintDialog = dialog;
   g_object_set_data(G_OBJECT(dialog), openKey, open);
   g_signal_connect(dialog, "response", G_CALLBACK(&onDialogAnswered), open);
   g_signal_connect(dialog, "destroy", G_CALLBACK(&onDialogGone), open);
@@ -270,7 +255,8 @@ void showPrintDialog(browserWindow& window, std::function<void(bool printed)> an
 }
 
 bool waitForPrinting(GtkWindow* window, std::function<void()> then) {
-  auto* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), dialogKey));
+  browserWindow* record = browserWindowOf(GTK_WIDGET(window));
+  GtkWidget* dialog = record != nullptr ? record->PrintDialog : nullptr;
   auto* open = dialog != nullptr
                    ? static_cast<openDialog*>(g_object_get_data(G_OBJECT(dialog), openKey))
                    : nullptr;

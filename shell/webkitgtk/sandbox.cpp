@@ -2,6 +2,8 @@
 // namespaces with a read-only view of the system, and xdg-dbus-proxy filters
 // what it may say on the session bus. Remote content is never shown without
 // it: when the sandbox cannot start, the run ends and says why.
+#include "shell/webkitgtk/sandbox.h"
+
 #include <glib.h>
 #include <unistd.h>
 

@@ -3,6 +3,8 @@
 // cover 2720 x 1720 screen pixels; capped to the work area, the window can
 // always be shown whole, and a minimum no larger than the area lets it be
 // maximised.
+#include "shell/webkitgtk/screen_fit.h"
+
 #include <gtk/gtk.h>
 
 #include "shell/webkitgtk/browser_window.h"

@@ -3,6 +3,8 @@
 // handler to every page and frame, remote ones too, so a message counts
 // only when it carries the nonce of a shell page that is on screen now.
 
+#include "shell/webkitgtk/shell_page_actions.h"
+
 #include <string>
 
 #include "base/log.h"

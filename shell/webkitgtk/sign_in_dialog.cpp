@@ -10,6 +10,8 @@
 // A window shows one sign-in dialog at a time: the questions of further
 // frames wait in turn, each brought up once the one before is answered, so
 // a page cannot pile dialogs up nor make one keystroke answer several.
+#include "shell/webkitgtk/sign_in_dialog.h"
+
 #include <libsoup/soup.h>
 
 #include <algorithm>

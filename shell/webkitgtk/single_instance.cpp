@@ -5,6 +5,8 @@
 // the run that holds the name and ends: the running window comes to the
 // front, on the setup page when the start asked for it. Without a session
 // bus every start runs on its own, as before.
+#include "shell/webkitgtk/single_instance.h"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
