@@ -327,11 +327,10 @@ std::string_view jsonKindName(jsonKind kind) {
   return "value";
 }
 
-std::string writeJsonString(std::string_view text) {
+namespace {
+
+void appendJsonStringContent(std::string& out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
@@ -391,6 +390,22 @@ std::string writeJsonString(std::string_view text) {
     }
     ++i;
   }
+}
+
+}  // namespace
+
+std::string jsonStringContent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendJsonStringContent(out, text);
+  return out;
+}
+
+std::string writeJsonString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  appendJsonStringContent(out, text);
   out += '"';
   return out;
 }

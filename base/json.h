@@ -51,3 +51,6 @@ std::string_view jsonKindName(jsonKind kind);
 // \u003c \u003e \u0026, control characters as \b \f \n \r \t or \u00xx,
 // U+2028/U+2029 escaped, each byte of invalid UTF-8 as \ufffd.
 std::string writeJsonString(std::string_view text);
+// The same without its quotes: a text between the double quotes of a page
+// resource's script (pages/page_resources.h).
+std::string jsonStringContent(std::string_view text);

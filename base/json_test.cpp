@@ -128,6 +128,8 @@ TEST(json_test, string_writer_follows_the_settings_escaping_table) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(writeJsonString(r.text), r.written);
+    // The content alone, as a page resource's script takes it between its quotes.
+    EXPECT_EQ("\"" + jsonStringContent(r.text) + "\"", r.written);
     jsonReadResult back = readJson(r.written);
     ASSERT_EQ(back.Error, "");
   }

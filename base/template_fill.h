@@ -7,7 +7,9 @@
 
 struct templateValue {
   std::string_view Name;
-  std::string_view Text;  // put in as it is: the caller escapes it for its place
+  // Put in as it is: the caller escapes it for its place, as
+  // pages/page_resources.h says.
+  std::string_view Text;
 };
 
 struct templateSection {

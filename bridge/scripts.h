@@ -1,5 +1,5 @@
-// The texts that cross between page and host. Pages depend on each of them
-// byte for byte.
+// The texts that cross between page and host, filled from the page bridge's
+// scripts (pages/bridge/). Pages depend on each of them byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,6 @@ std::string bindingScript(std::string_view name);
 // Gives window.external.invoke over the WebView2 page-side channel, in the
 // top-level document only: a frame's messages reach no host.
 std::string channelScript();
-
-// For the script of a page the host shows itself: gives window._rpc.page
-// the page's key (bridge/sender.h), which the binding script sends with
-// each call. The same lines as the setup page's; empty key: none.
-std::string shellPageKeyScript(std::string_view pageKey);
 
 // window.QVDesktop = {platform: "<platform>"}; in the top-level document only.
 std::string markerScript(std::string_view platform);

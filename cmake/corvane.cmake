@@ -11,27 +11,45 @@ function(corvane_add_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# corvane_embed_template(<template> <function> <header> [DEPENDS <stylesheets...>])
-# The page template of this folder becomes a C++ source in the build tree
-# that defines `std::string_view <function>()`, declared in <header>, so the
-# program carries the page and reads no file at run time; the stylesheets
-# its @import lines name (DEPENDS) are written into it. Sets
-# <function>_source to that source, and makes the target <function>_source
-# that writes it: every target that compiles it depends on that target, so
-# the file is written once.
-function(corvane_embed_template template function header)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  set(output ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
-  set(script ${PROJECT_SOURCE_DIR}/cmake/embed_template.cmake)
-  add_custom_command(
-    OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${template} -DOUTPUT=${output}
-            -DHEADER=${header} -DFUNCTION=${function} -P ${script}
-    DEPENDS ${template} ${ARG_DEPENDS} ${script}
-    COMMENT "Embedding ${template}"
-    VERBATIM)
-  add_custom_target(${function}_source DEPENDS ${output})
-  set(${function}_source ${output} PARENT_SCOPE)
+# corvane_page_resources(<library> HEADER <header> RESOURCES <file> <function> [<file> <function>]...)
+# Each page resource of this folder (a page template, a stylesheet, a
+# page-side script) becomes a C++ source in the build tree that defines
+# `std::string_view <function>()`, declared in <header>, so the program
+# carries it and reads no file at run time (cmake/embed_page_resource.cmake
+# says what is written). The sources make the object library <library>,
+# which the targets that use them link.
+function(corvane_page_resources library)
+  cmake_parse_arguments(ARG "" "HEADER" "RESOURCES" ${ARGN})
+  set(script ${PROJECT_SOURCE_DIR}/cmake/embed_page_resource.cmake)
+  set(sources)
+  set(resources ${ARG_RESOURCES})
+  while(resources)
+    list(POP_FRONT resources resource function)
+    set(input ${CMAKE_CURRENT_SOURCE_DIR}/${resource})
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
+    # The files its @import lines name, read again when one changes; a
+    # changed list of them configures again.
+    get_filename_component(folder ${input} DIRECTORY)
+    # Matched without the semicolon, which would split CMake's list.
+    file(STRINGS ${input} importLines REGEX "^@import \"[^\"]+\"")
+    set(parts)
+    foreach(line IN LISTS importLines)
+      if(line MATCHES "^@import \"([^\"]+)\"")
+        list(APPEND parts ${folder}/${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DHEADER=${ARG_HEADER}
+              -DFUNCTION=${function} -P ${script}
+      DEPENDS ${input} ${parts} ${script}
+      COMMENT "Embedding ${resource}"
+      VERBATIM)
+    list(APPEND sources ${output})
+  endwhile()
+  add_library(${library} OBJECT ${sources})
+  target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # corvane_python_tests(<test>...)

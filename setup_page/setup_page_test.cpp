@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup_page/page_template.h"
+#include "pages/page_resources.h"
 
 namespace {
 

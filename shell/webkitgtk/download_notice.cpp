@@ -4,6 +4,9 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "pages/webkitgtk/page_resources.h"
+#include "shell/webkitgtk/browser_run.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -12,55 +15,6 @@ constexpr const char* partsKey = "corvane-download-notice";
 // Past this many, the oldest ended notice makes room for a new one, so the
 // notices never cover the page.
 constexpr unsigned mostNotices = 4;
-
-// The card's edge tells the state at a glance: blue while running, green
-// once saved, red when it failed. The keyboard's button has a solid light
-// ring, at least 3:1 against the button and the card (4.5:1 and 8:1).
-constexpr const char* noticeStyle = R"css(
-.corvane-download {
-  background-color: #23272e;
-  color: #e8eaed;
-  border-radius: 6px;
-  border-left: 6px solid #3b82f6;
-  padding: 10px 10px 10px 14px;
-}
-.corvane-download.saved { border-left-color: #22c55e; }
-.corvane-download.failed { border-left-color: #ef4444; }
-.corvane-download .title { font-weight: bold; }
-.corvane-download .detail { color: #b4bac2; }
-.corvane-download button {
-  background-image: none;
-  background-color: #465061;
-  color: #f1f3f4;
-  border: none;
-  box-shadow: none;
-  text-shadow: none;
-  -gtk-icon-shadow: none;
-  border-radius: 4px;
-  padding: 4px 12px;
-}
-.corvane-download button:hover { background-color: #566175; }
-.corvane-download button:focus {
-  outline-color: #93c5fd;
-  outline-style: solid;
-  outline-width: 2px;
-  outline-offset: -4px;
-}
-.corvane-download button.close { background-color: #23272e; padding: 0 8px; }
-.corvane-download button.close:hover { background-color: #353a43; }
-.corvane-download progressbar trough {
-  background-image: none;
-  background-color: #3a3f47;
-  border: none;
-  min-height: 6px;
-}
-.corvane-download progressbar progress {
-  background-image: none;
-  background-color: #3b82f6;
-  border: none;
-  min-height: 6px;
-}
-)css";
 
 struct noticeParts {
   GtkWidget* Card = nullptr;
@@ -90,13 +44,14 @@ noticeParts* partsOf(GtkWidget* notice) {
   return static_cast<noticeParts*>(g_object_get_data(G_OBJECT(notice), partsKey));
 }
 
-void addStyleOnce() {
-  static bool added = false;
+void addStyleOnce(bool& added) {
   if (added) return;
   added = true;
   GtkCssProvider* provider = gtk_css_provider_new();
   GError* error = nullptr;
-  if (!gtk_css_provider_load_from_data(provider, noticeStyle, -1, &error)) {
+  std::string_view style = downloadNoticeStyle();
+  if (!gtk_css_provider_load_from_data(provider, style.data(), static_cast<gssize>(style.size()),
+                                       &error)) {
     logLine(std::string("cannot load the download notice style: ") + error->message);
     g_error_free(error);
   }
@@ -116,7 +71,7 @@ GtkWidget* noticeButton(const char* text) {
 // The close button is a sign; what it does is its name: while the download
 // runs, closing the notice cancels it.
 void nameCloseButton(GtkWidget* close, bool running) {
-  const char* name = running ? "取消下载 / Cancel the download" : "关闭 / Close";
+  const char* name = running ? texts::cancelDownloadTip : texts::closeNoticeTip;
   gtk_widget_set_tooltip_text(close, name);
   nameForScreenReaders(close, name);
 }
@@ -219,17 +174,16 @@ void onOpenFile(GtkButton* button, gpointer data) {
       return;
     case openOutcome::gone:
       logLine("cannot open the download " + parts->Saved + ": it was moved or deleted");
-      say(*parts, "文件已被移动或删除。/ The file was moved or deleted.", "");
+      say(*parts, texts::fileGone, "");
       return;
     case openOutcome::noProgram:
       logLine("cannot open the download " + parts->Saved + ": no program opens " +
               (why.empty() ? "its type" : why));
-      say(*parts, "没有可打开此类文件的程序。/ No program opens this kind of file.",
-          "保存在 / Saved in " + parts->Folder);
+      say(*parts, texts::noProgramForFile, texts::savedIn(parts->Folder));
       return;
     case openOutcome::failed:
       logLine("cannot open the download " + parts->Saved + ": " + why);
-      say(*parts, "无法打开此文件。/ The file cannot be opened.", "");
+      say(*parts, texts::fileCannotOpen, "");
       return;
   }
 }
@@ -244,16 +198,15 @@ void onOpenFolder(GtkButton* button, gpointer data) {
       return;
     case openOutcome::gone:
       logLine("cannot open the download folder " + parts->Folder + ": it is gone");
-      say(*parts, "下载文件夹已不存在。/ The download folder is gone.", "");
+      say(*parts, texts::folderGone, "");
       return;
     case openOutcome::noProgram:
       logLine("cannot open the download folder " + parts->Folder + ": no program opens folders");
-      say(*parts, "没有可打开文件夹的程序。/ No program opens folders.",
-          "保存在 / Saved in " + parts->Folder);
+      say(*parts, texts::noProgramForFolders, texts::savedIn(parts->Folder));
       return;
     case openOutcome::failed:
       logLine("cannot open the download folder " + parts->Folder + ": " + why);
-      say(*parts, "无法打开下载文件夹。/ The download folder cannot be opened.", "");
+      say(*parts, texts::folderCannotOpen, "");
       return;
   }
 }
@@ -332,7 +285,7 @@ void dismissUnlessWarning(GtkWidget* notice) {
 
 GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
                              const std::string& name) {
-  addStyleOnce();
+  addStyleOnce(window.Run->NoticeStyleAdded);
   auto* parts = new noticeParts;
   parts->Running = WEBKIT_DOWNLOAD(g_object_ref(download));
 
@@ -343,12 +296,12 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   // Read out when it appears, as desktop notices are.
   AtkObject* accessible = gtk_widget_get_accessible(card);
   if (accessible != nullptr) atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
-  nameForScreenReaders(card, "正在下载 / Downloading " + plainLine(name));
+  nameForScreenReaders(card, std::string(texts::downloadingTitle) + " " + plainLine(name));
   g_signal_connect(card, "key-press-event", G_CALLBACK(&onNoticeKey), nullptr);
 
   GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   parts->Title = textLine("title");
-  setText(parts->Title, "正在下载 / Downloading");
+  setText(parts->Title, texts::downloadingTitle);
   GtkWidget* close = noticeButton("×");
   parts->Close = close;
   gtk_style_context_add_class(gtk_widget_get_style_context(close), "close");
@@ -361,15 +314,15 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   setText(parts->Name, name);
   parts->Source = textLine("detail");
   parts->Progress = gtk_progress_bar_new();
-  nameForScreenReaders(parts->Progress, "下载进度 / Download progress");
+  nameForScreenReaders(parts->Progress, texts::downloadProgress);
   parts->Detail = textLine("detail");
   parts->Message = gtk_label_new(nullptr);
   gtk_label_set_xalign(GTK_LABEL(parts->Message), 0);
   gtk_label_set_line_wrap(GTK_LABEL(parts->Message), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(parts->Message), 40);
   GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  parts->OpenFile = noticeButton("打开 / Open");
-  parts->OpenFolder = noticeButton("打开文件夹 / Open folder");
+  parts->OpenFile = noticeButton(texts::openButton);
+  parts->OpenFolder = noticeButton(texts::openFolderButton);
   gtk_box_pack_start(GTK_BOX(actions), parts->OpenFile, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(actions), parts->OpenFolder, FALSE, FALSE, 0);
 
@@ -398,7 +351,7 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 void showDownloadSource(GtkWidget* notice, const std::string& origin) {
   noticeParts* parts = partsOf(notice);
   if (parts == nullptr) return;
-  setText(parts->Source, "来自 / From " + plainLine(origin));
+  setText(parts->Source, texts::downloadFrom(plainLine(origin)));
   gtk_widget_show(parts->Source);
 }
 
@@ -419,7 +372,7 @@ void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
 }
 
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
-  showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder,
+  showEnded(notice, "saved", texts::downloadedTitle, savedName, std::string(), folder,
             joinPosixPath(folder, savedName));
   dismissWhenUnattended(notice, &dismissUnlessWarning);
 }
@@ -436,7 +389,7 @@ void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std:
   noticeParts* parts = partsOf(notice);
   if (parts == nullptr) return;
   std::string name = gtk_label_get_text(GTK_LABEL(parts->Name));
-  showEnded(notice, "failed", "下载失败 / Download failed", name, reason, folder, std::string());
+  showEnded(notice, "failed", texts::downloadFailedTitle, name, reason, folder, std::string());
 }
 
 bool focusNewestNotice(browserWindow& window) {

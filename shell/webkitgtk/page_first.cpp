@@ -11,6 +11,8 @@
 #include <string>
 
 #include "base/log.h"
+#include "pages/webkitgtk/page_resources.h"
+#include "shell/webkitgtk/browser_run.h"
 
 namespace {
 
@@ -19,47 +21,6 @@ constexpr const char* handlerName = "corvanePageFirst";
 constexpr const char* watchedKey = "corvane-page-first-watched";
 constexpr const char* lastGestureKey = "corvane-page-first-last";
 
-// Posts the gesture's name and whether the page took it: "back0", "wheel1".
-constexpr const char* watchScript = R"js((function() {
-  var handler = window.webkit.messageHandlers.corvanePageFirst;
-  function watch(type, nameOf) {
-    window.addEventListener(type, function(event) {
-      var name = nameOf(event);
-      if (!name) return;
-      var told = false;
-      function tell(taken) {
-        if (told) return;
-        told = true;
-        handler.postMessage(name + (taken ? '1' : '0'));
-      }
-      function last(later) {
-        if (later !== event) return;
-        window.removeEventListener(type, last, false);
-        var taken = event.defaultPrevented;
-        if (!taken) event.preventDefault();
-        tell(taken);
-      }
-      window.addEventListener(type, last, {capture: false, passive: false});
-      setTimeout(function() {
-        window.removeEventListener(type, last, false);
-        tell(event.defaultPrevented);
-      }, 0);
-    }, {capture: true, passive: false});
-  }
-  function only(event, ctrl, alt) {
-    return event.ctrlKey === ctrl && event.altKey === alt && !event.shiftKey && !event.metaKey;
-  }
-  watch('keydown', function(event) {
-    if (!event.isTrusted || !only(event, false, true)) return null;
-    if (event.key === 'ArrowLeft') return 'back';
-    if (event.key === 'ArrowRight') return 'forward';
-    return null;
-  });
-  watch('wheel', function(event) {
-    return event.isTrusted && event.ctrlKey ? 'wheel' : null;
-  });
-})();)js";
-
 gint64 lastGestureOf(browserWindow* window) {
   gpointer stored = g_object_get_data(G_OBJECT(window->View), lastGestureKey);
   return stored != nullptr ? *static_cast<gint64*>(stored) : 0;
@@ -67,9 +28,9 @@ gint64 lastGestureOf(browserWindow* window) {
 
 // The manager is shared by the main window and the popups it opened; the
 // gesture came to the view of those that got one last.
-browserWindow* windowOfLastGesture(WebKitUserContentManager* manager) {
+browserWindow* windowOfLastGesture(const browserRun& run, WebKitUserContentManager* manager) {
   browserWindow* found = nullptr;
-  for (browserWindow* window : openBrowserWindows()) {
+  for (browserWindow* window : run.Windows) {
     if (webkit_web_view_get_user_content_manager(window->View) != manager) continue;
     if (lastGestureOf(window) == 0) continue;
     if (found == nullptr || lastGestureOf(window) > lastGestureOf(found)) found = window;
@@ -77,13 +38,14 @@ browserWindow* windowOfLastGesture(WebKitUserContentManager* manager) {
   return found;
 }
 
-void onWatchMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer) {
+void onWatchMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                    gpointer run) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (value == nullptr || !jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
   std::string said = text != nullptr ? text : "";
   g_free(text);
-  browserWindow* window = windowOfLastGesture(manager);
+  browserWindow* window = windowOfLastGesture(*static_cast<browserRun*>(run), manager);
   if (window == nullptr || said.size() < 2) return;
   bool taken = said.back() == '1';
   said.pop_back();
@@ -103,14 +65,15 @@ void watchPageFirst(browserWindow& window) {
   if (manager == nullptr || g_object_get_data(G_OBJECT(manager), watchedKey) != nullptr) return;
   g_object_set_data(G_OBJECT(manager), watchedKey, GINT_TO_POINTER(1));
   std::string signal = std::string("script-message-received::") + handlerName;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(&onWatchMessage), nullptr);
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(&onWatchMessage), window.Run);
   if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, handlerName,
                                                                             worldName)) {
     logLine("cannot watch the page's keys: the page keeps Alt+arrows and Ctrl+wheel");
     return;
   }
+  std::string source(pageFirstScript());
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      watchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, worldName, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);

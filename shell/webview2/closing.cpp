@@ -7,7 +7,11 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <string>
 
+#include "pages/webview2/page_resources.h"
+#include "platform/wide_text.h"
+#include "shell/webview2/texts.h"
 #include "shell/webview2/windows_host.h"
 
 using namespace webview2;
@@ -15,18 +19,6 @@ using namespace webview2;
 namespace {
 
 constexpr UINT answerWaitMs = 5000;
-
-// The event is made as the browser makes its own (a BeforeUnloadEvent, so a
-// handler's returned text counts as the HTML standard says); true when a
-// handler cancelled it or set a text. A page that throws gives "null".
-constexpr const wchar_t* askScript =
-    L"(function () {"
-    L" var event = document.createEvent(\"BeforeUnloadEvent\");"
-    L" event.initEvent(\"beforeunload\", false, true);"
-    L" window.dispatchEvent(event);"
-    L" return event.defaultPrevented || (typeof event.returnValue === \"string\" &&"
-    L" event.returnValue !== \"\");"
-    L"})()";
 
 }  // namespace
 
@@ -42,7 +34,11 @@ void windowsHost::closeRequested() {
   if (view == nullptr) return closeNow();  // no page, nothing to lose
   Closing.State = closeState::asking;
   Closing.Answer = makeCloseAnswerHandler(this, ++Closing.Ask);
-  if (FAILED(view->lpVtbl->ExecuteScript(view, askScript, Closing.Answer.get()))) return closeNow();
+  // A beforeunload event of the host's own (pages/webview2/close_ask.js);
+  // its value says whether to ask.
+  std::wstring askScript = toWide(closeAskScript()).value_or(std::wstring());
+  if (FAILED(view->lpVtbl->ExecuteScript(view, askScript.c_str(), Closing.Answer.get())))
+    return closeNow();
   SetTimer(Window, closeAnswerTimer, answerWaitMs, nullptr);
 }
 
@@ -63,10 +59,7 @@ void windowsHost::closeAnswered(unsigned ask, HRESULT result, const wchar_t* res
 void windowsHost::takeCloseAnswer() {
   if (Closing.State == closeState::agreed) return closeNow();
   if (Closing.State != closeState::question) return;
-  bool stay = askChoice(Window,
-                        "离开此页？/ Leave this page?\n\n"
-                        "你所做的更改可能不会保存。\nChanges you made may not be saved.",
-                        "留下 / Stay", "离开 / Leave");
+  bool stay = askChoice(Window, texts::leavePageBox(), texts::stayButton, texts::leaveButton);
   if (Closing.State != closeState::question) return;  // the window went meanwhile
   if (!stay) return closeNow();
   Closing.State = closeState::open;
