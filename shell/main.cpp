@@ -12,14 +12,9 @@
 #include "setup_page/setup_page.h"
 #include "shell/admin_settings.h"
 #include "shell/host.h"
+#include "shell/texts.h"
 
 namespace {
-
-// Said where the user asked for the setup page while the server is locked.
-std::string lockedServerText() {
-  return std::string("服务器地址由管理员设置，无法更改。\n") + "\n" +
-         "The server address is set by your administrator and cannot be changed.";
-}
 
 // The address of this run: the administrator's settings, the stored
 // address and the defaults; the settings file is only read.
@@ -73,7 +68,7 @@ int main(int argc, char** argv) {
   serverChoice choice = chooseRunServer();
   if (choice.Locked && options.ChangeServer) {
     logLine("the administrator set the server: the setup page is not shown");
-    messageBox(displayName, lockedServerText());
+    messageBox(displayName, texts::lockedServer);
     return 0;
   }
   if (handedToRunningProgram(options, profileFolder)) return 0;

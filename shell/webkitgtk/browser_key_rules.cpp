@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "shell/webkitgtk/texts.h"
+
 namespace {
 
 // X keysyms (X11/keysymdef.h, XF86keysym.h).
@@ -137,11 +139,7 @@ int wheelNotches(double& pending, double delta) {
 }
 
 std::string matchCountText(unsigned count, unsigned largestCounted) {
-  if (count == 0) return "无匹配 / No matches";
-  if (count > largestCounted) {
-    std::string number = std::to_string(largestCounted);
-    return "超过 " + number + " 个匹配 / More than " + number + " matches";
-  }
-  std::string number = std::to_string(count);
-  return number + " 个匹配 / " + number + (count == 1 ? " match" : " matches");
+  if (count == 0) return texts::noMatches;
+  if (count > largestCounted) return texts::moreMatchesThan(largestCounted);
+  return texts::matchCount(count);
 }

@@ -20,6 +20,7 @@
 #include "shell/webkitgtk/browser_key_rules.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/page_first.h"
+#include "shell/webkitgtk/printing.h"
 
 namespace {
 

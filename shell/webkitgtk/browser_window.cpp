@@ -3,15 +3,15 @@
 #include "shell/webkitgtk/browser_window.h"
 
 #include "base/url.h"
+#include "shell/webkitgtk/browser_run.h"
+#include "shell/webkitgtk/downloads.h"
+#include "shell/webkitgtk/permissions.h"
+#include "shell/webkitgtk/printing.h"
+#include "shell/webkitgtk/zoom_memory.h"
 
 namespace {
 
 constexpr const char* recordKey = "corvane-browser-window";
-
-std::vector<browserWindow*>& windowsOpen() {
-  static std::vector<browserWindow*> windows;
-  return windows;
-}
 
 void freeRecord(gpointer data) {
   auto* record = static_cast<browserWindow*>(data);
@@ -24,16 +24,67 @@ void freeRecord(gpointer data) {
 
 // On destroy, not with the record: a window may outlive its destroy while
 // something still holds a reference to it.
-void onWindowDestroyed(GtkWidget*, gpointer record) {
-  auto& windows = windowsOpen();
-  std::erase(windows, static_cast<browserWindow*>(record));
+void onWindowDestroyed(GtkWidget*, gpointer data) {
+  auto* record = static_cast<browserWindow*>(data);
+  std::erase(record->Run->Windows, record);
+  g_signal_handlers_disconnect_by_data(record->View, record);
+}
+
+loadStage stageOf(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      return loadStage::started;
+    case WEBKIT_LOAD_REDIRECTED:
+      return loadStage::redirected;
+    case WEBKIT_LOAD_COMMITTED:
+      return loadStage::committed;
+    case WEBKIT_LOAD_FINISHED:
+      return loadStage::finished;
+  }
+  return loadStage::none;
+}
+
+// The shell page recorded before its own load started and committed is on
+// screen from that commit on; a later load replaces it.
+void noteShellPageLoad(viewPage& page, WebKitLoadEvent event) {
+  if (page.ShellPage == nullptr) return;
+  if (event == WEBKIT_LOAD_STARTED && page.ShellPage->Committed) {
+    page.ShellPage.reset();
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    if (page.ShellPage->Committed) {
+      page.ShellPage.reset();
+    } else {
+      page.ShellPage->Committed = true;
+    }
+  }
+}
+
+void notePageLoad(viewPage& page, WebKitLoadEvent event, const char* uri) {
+  page.Load = stageOf(event);
+  if (event == WEBKIT_LOAD_STARTED) ++page.LoadsStarted;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    ++page.LoadsCommitted;
+    page.CommittedAddress = uri != nullptr ? uri : "";
+  }
+  noteShellPageLoad(page, event);
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<browserWindow*>(data);
+  notePageLoad(window->Page, event, webkit_web_view_get_uri(view));
+  for (auto* seen : window->LoadFollowers) seen(*window, event);
 }
 
 }  // namespace
 
-browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool isMain,
-                                 std::string* serverAddress) {
+void followPageLoads(browserWindow& window, void (*seen)(browserWindow&, WebKitLoadEvent)) {
+  window.LoadFollowers.push_back(seen);
+}
+
+browserWindow* makeBrowserWindow(browserRun& run, GtkWindow* window, WebKitWebView* view,
+                                 bool isMain, std::string* serverAddress) {
   auto* record = new browserWindow;
+  record->Run = &run;
   record->Window = window;
   record->View = view;
   record->IsMain = isMain;
@@ -61,12 +112,12 @@ browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool is
   record->Bars = GTK_BOX(bars);
   record->Notices = GTK_BOX(notices);
   g_object_set_data_full(G_OBJECT(window), recordKey, record, &freeRecord);
-  windowsOpen().push_back(record);
+  run.Windows.push_back(record);
   g_signal_connect(window, "destroy", G_CALLBACK(&onWindowDestroyed), record);
+  // Before any concern's own handler of the view, so Page is current for them.
+  g_signal_connect(view, "load-changed", G_CALLBACK(&onLoadChanged), record);
   return record;
 }
-
-const std::vector<browserWindow*>& openBrowserWindows() { return windowsOpen(); }
 
 void setOpener(browserWindow& popup, GtkWindow* opener) {
   if (popup.Opener != nullptr) {

@@ -10,12 +10,57 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/random_token.h"
 
+struct browserRun;
 struct host;
+
+// A page of the shell's own in a view: recorded by showShellPage, on screen
+// once its own load commits; any load after that replaces it, and its nonce
+// is worth nothing from then on.
+struct shellPageShown {
+  std::string Nonce;                       // its buttons reach the host only with this
+  std::string Address;                     // the address it stands in for, loaded again by "retry"
+  GTlsCertificate* Certificate = nullptr;  // a reference: the one "continue" accepts
+  bool Committed = false;
+
+  shellPageShown() = default;
+  shellPageShown(const shellPageShown&) = delete;
+  shellPageShown& operator=(const shellPageShown&) = delete;
+  ~shellPageShown() {
+    if (Certificate != nullptr) g_object_unref(Certificate);
+  }
+};
+
+// How far the view's current load has come.
+enum class loadStage { none, started, redirected, committed, finished };
+
+// What the window's view shows, as its loads report it: kept by the
+// window's one load-changed listener before any concern hears of the load,
+// so every concern reads the same account of the page here.
+struct viewPage {
+  loadStage Load = loadStage::none;
+  // Loads started so far: a late answer for an older load must not cover a
+  // newer one.
+  unsigned LoadsStarted = 0;
+  // Loads committed so far: a popup that never showed a document opened
+  // only to download.
+  unsigned LoadsCommitted = 0;
+  // The main frame's address as it committed: what the host itself knows of
+  // the document on screen, since the view's address already names a page
+  // it has only started to load. Same-document navigations keep the origin,
+  // so they need not be followed. Empty before the first commit.
+  std::string CommittedAddress;
+  // The shell's own page in the view, from showShellPage until a later load
+  // replaces it.
+  std::unique_ptr<shellPageShown> ShellPage;
+
+  bool showsShellPage() const { return ShellPage != nullptr && ShellPage->Committed; }
+};
 
 struct browserWindow {
   GtkWindow* Window = nullptr;
@@ -32,13 +77,23 @@ struct browserWindow {
   // The main window's host, whose bridge gives its shell pages their key;
   // null in popups, whose pages never get one.
   host* PageHost = nullptr;
+  // What the run keeps for all its windows; owned by the main window's host.
+  browserRun* Run = nullptr;
+  viewPage Page;
+  // What concerns do when the page's load moves on, after Page is current,
+  // in the order they asked (followPageLoads).
+  std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;
 };
+
+// Has seen run, with the window's Page already current, each time the
+// view's load moves on.
+void followPageLoads(browserWindow& window, void (*seen)(browserWindow&, WebKitLoadEvent));
 
 // Builds the window's layout around a view that is not yet in any window:
 // the bars, the page and the notices. The record belongs to the window and
 // is freed with it.
-browserWindow* makeBrowserWindow(GtkWindow* window, WebKitWebView* view, bool isMain,
-                                 std::string* serverAddress);
+browserWindow* makeBrowserWindow(browserRun& run, GtkWindow* window, WebKitWebView* view,
+                                 bool isMain, std::string* serverAddress);
 
 // The stored server's host in the browser's spelling (comparableHost), as
 // the main window was last sent there; empty before that.
@@ -54,10 +109,6 @@ browserWindow* browserWindowOfView(WebKitWebView* view);
 // stands in for: no page can read it, script it or rewrite it.
 inline constexpr const char* shellPageBase = "corvane-shell://page/";
 inline constexpr const char* shellPageScheme = "corvane-shell";
-
-// Every window made by makeBrowserWindow that is not destroyed yet, in the
-// order they were made: the main window first, then the popups.
-const std::vector<browserWindow*>& openBrowserWindows();
 
 // Records the window whose page opened a popup; the record forgets it when
 // that window goes.
@@ -97,37 +148,19 @@ void attachWindowConcerns(browserWindow& window);
 
 // The concerns, each in its own file, attached to every window (main and
 // popups) or to the context once.
-void attachNewWindows(browserWindow& window);                   // new_windows.cpp
-void attachDownloads(WebKitWebContext* context);                // downloads.cpp
-void attachDownloadPolicy(browserWindow& window);               // downloads.cpp
-void attachLoadErrorPages(browserWindow& window);               // load_errors.cpp
-void attachCrashPage(browserWindow& window);                    // crash_page.cpp
-void attachPermissionPrompts(browserWindow& window);            // permissions.cpp
-void attachNotificationPermissions(WebKitWebContext* context);  // permissions.cpp, once
-void attachDesktopNotifications(
-    browserWindow& window);                     // notifications.cpp, by attachPermissionPrompts
-void attachSafeClosing(browserWindow& window);  // closing.cpp
-void attachBrowserKeys(browserWindow& window);  // browser_keys.cpp
-void attachFileChooser(browserWindow& window);  // file_chooser.cpp
-void attachSignIn(browserWindow& window);       // sign_in_dialog.cpp
-void attachLinkClicks(browserWindow& window);   // link_clicks.cpp
-void attachPrinting(browserWindow& window);     // printing.cpp
-void attachZoomMemory(browserWindow& window);   // zoom_memory.cpp
-// Where the zoom levels are kept, read once at start (zoom_memory.cpp).
-void keepZoomLevelsIn(const std::string& profileFolder);
+void attachNewWindows(browserWindow& window);      // new_windows.cpp
+void attachLoadErrorPages(browserWindow& window);  // load_errors.cpp
+void attachCrashPage(browserWindow& window);       // crash_page.cpp
+void attachSafeClosing(browserWindow& window);     // closing.cpp
+void attachBrowserKeys(browserWindow& window);     // browser_keys.cpp
+void attachFileChooser(browserWindow& window);     // file_chooser.cpp
+void attachSignIn(browserWindow& window);          // sign_in_dialog.cpp
+void attachLinkClicks(browserWindow& window);      // link_clicks.cpp
 
 // A link the user asked to open in a new window, as a clicked target=_blank
 // link opens (new_windows.cpp): a popup of ours on its own for the stored
 // server's host, the default browser for another.
 void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request);
-
-// The print dialog over the window, not modal (printing.cpp); one at a time:
-// while one is up, it is brought to the front instead. answered, if given,
-// learns whether the user printed or cancelled.
-void showPrintDialog(browserWindow& window, std::function<void(bool printed)> answered);
-// Runs then once the window's print dialog is answered and, after Print, the
-// printing is done; false, and nothing kept, while no print dialog is up.
-bool waitForPrinting(GtkWindow* window, std::function<void()> then);
 
 // The find bar in the window's bars (find_bar.cpp): opens it, or, open,
 // selects its text; and finds the next or previous match, opening it first
@@ -155,12 +188,6 @@ void showShellPage(browserWindow& window, const std::string& html, const std::st
 // Later starts of the program, handed over to this run, reach its main
 // window and its page functions (single_instance.cpp).
 void answerLaterStarts(host& pageHost, GtkWindow* mainWindow);
-
-// Whether a download is being written now (downloads.cpp).
-bool downloadsRunning();
-// Asks over the window whether to cancel the running downloads and leave;
-// leave runs only on that answer (closing_downloads.cpp).
-void askBeforeCancellingDownloads(GtkWindow* over, void (*leave)());
 
 // Whether the server at host and port answers plain HTTP (plain_http_probe.cpp);
 // done runs once, on the UI thread, within a few seconds.

@@ -29,8 +29,14 @@
 #include <vector>
 
 #include "base/log.h"
+#include "shell/texts.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/closing_downloads.h"
 #include "shell/webkitgtk/closing_round.h"
+#include "shell/webkitgtk/downloads.h"
+#include "shell/webkitgtk/printing.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -47,6 +53,7 @@ enum class closeAsk {
 };
 
 struct closingState {
+  browserRun* Run = nullptr;
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
   bool IsMain = false;
@@ -80,11 +87,6 @@ struct leaveQuestion {
   bool Leave = false;
 };
 
-closingRound& runRound() {
-  static closingRound round;
-  return round;
-}
-
 closingState* closingStateOf(GtkWindow* window) {
   return window == nullptr
              ? nullptr
@@ -106,13 +108,13 @@ void freeState(gpointer data) {
   delete state;
 }
 
-void askNextInRound();
+void askNextInRound(browserRun& run);
 
 // Popups first, so that the main window, whose end ends the loop, goes last.
-void endRun() {
+void endRun(browserRun& run) {
   std::vector<GtkWidget*> windows;
   GtkWidget* main = nullptr;
-  for (browserWindow* window : openBrowserWindows()) {
+  for (browserWindow* window : run.Windows) {
     if (window->IsMain) {
       main = GTK_WIDGET(window->Window);
     } else {
@@ -128,8 +130,8 @@ void pageAgreed(closingState& state) {
   closeAsk asked = state.Asking;
   state.Asking = closeAsk::none;
   if (asked == closeAsk::wholeRun) {
-    runRound().agreed(state.Window);
-    askNextInRound();
+    state.Run->Closing.agreed(state.Window);
+    askNextInRound(*state.Run);
   } else if (asked == closeAsk::thisWindow) {
     gtk_widget_destroy(GTK_WIDGET(state.Window));
   }
@@ -139,7 +141,7 @@ void pageStayed(closingState& state) {
   stopDeadline(state);
   closeAsk asked = state.Asking;
   state.Asking = closeAsk::none;
-  if (asked == closeAsk::wholeRun) runRound().stayed(state.Window);
+  if (asked == closeAsk::wholeRun) state.Run->Closing.stayed(state.Window);
 }
 
 gboolean onDeadline(gpointer data) {
@@ -218,10 +220,10 @@ void askAbout(closingState& state, closeAsk what) {
 
 // The round's next page is asked; with none left, the run ends. Windows
 // opened during the round are asked too.
-void askNextInRound() {
-  closingRound& round = runRound();
+void askNextInRound(browserRun& run) {
+  closingRound& round = run.Closing;
   if (!round.running()) return;
-  for (browserWindow* window : openBrowserWindows()) round.include(window->Window);
+  for (browserWindow* window : run.Windows) round.include(window->Window);
   while (const void* next = round.current()) {
     closingState* state = closingStateOfRoundWindow(next);
     if (state == nullptr) {
@@ -236,7 +238,7 @@ void askNextInRound() {
     }
     return;
   }
-  if (round.finished()) endRun();
+  if (round.finished()) endRun(run);
 }
 
 void presentQuestionOf(const closingState* state) {
@@ -245,34 +247,34 @@ void presentQuestionOf(const closingState* state) {
   }
 }
 
-void startRound() {
-  closingRound& round = runRound();
+void startRound(browserRun& run) {
+  closingRound& round = run.Closing;
   if (round.running()) return;
   std::vector<const void*> windows;
-  for (browserWindow* window : openBrowserWindows()) windows.push_back(window->Window);
+  for (browserWindow* window : run.Windows) windows.push_back(window->Window);
   round.start(windows);
-  askNextInRound();
+  askNextInRound(run);
 }
 
-void closeRun(GtkWindow* mainWindow) {
-  closingRound& round = runRound();
+void closeRun(browserRun& run, GtkWindow* mainWindow) {
+  closingRound& round = run.Closing;
   if (round.running()) {
     // Asked again while the pages are answering: the round goes on.
     presentQuestionOf(closingStateOfRoundWindow(round.current()));
     return;
   }
   // The downloads first: a page that then says stay keeps them as well.
-  if (downloadsRunning()) {
-    askBeforeCancellingDownloads(mainWindow, &startRound);
+  if (downloadsRunning(run)) {
+    askBeforeCancellingDownloads(mainWindow, run, &startRound);
     return;
   }
-  startRound();
+  startRound(run);
 }
 
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   auto* state = static_cast<closingState*>(data);
   if (state->IsMain) {
-    closeRun(state->Window);
+    closeRun(*state->Run, state->Window);
   } else if (state->Asking != closeAsk::none) {
     // Asked again while the page is still answering: the deadline stands.
     presentQuestionOf(state);
@@ -282,8 +284,8 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window stays until its page agrees
 }
 
-gboolean askNextLater(gpointer) {
-  askNextInRound();
+gboolean askNextLater(gpointer run) {
+  askNextInRound(*static_cast<browserRun*>(run));
   return G_SOURCE_REMOVE;
 }
 
@@ -296,11 +298,11 @@ void onWindowDestroyed(GtkWidget* window, gpointer data) {
   state->Asking = closeAsk::none;
   state->CheckPending = false;
   ++state->AskNumber;
-  closingRound& round = runRound();
+  closingRound& round = state->Run->Closing;
   if (!round.running() || round.finished()) return;
   bool itsTurn = round.current() == window;
   round.gone(window);
-  if (itsTurn) g_idle_add(&askNextLater, nullptr);
+  if (itsTurn) g_idle_add(&askNextLater, state->Run);
 }
 
 void onCloseRequested(WebKitWebView*, gpointer data) {
@@ -368,15 +370,14 @@ void onLeaveDialogGone(GtkWidget*, gpointer data) {
 GtkWidget* makeLeaveDialog(GtkWindow* parent) {
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", "离开此页？/ Leave this page?");
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog), "%s",
-      "你所做的更改可能不会保存。\nChanges you made may not be saved.");
-  gtk_window_set_title(GTK_WINDOW(dialog), "离开此页？/ Leave this page?");
+                             GTK_BUTTONS_NONE, "%s", texts::leavePageQuestion);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                           texts::leavePageWarning);
+  gtk_window_set_title(GTK_WINDOW(dialog), texts::leavePageQuestion);
   // GTK names a question dialog "Question"; a screen reader reads what it asks.
-  nameForScreenReaders(dialog, "离开此页？/ Leave this page?");
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "留下 / _Stay", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "离开 / _Leave", GTK_RESPONSE_ACCEPT);
+  nameForScreenReaders(dialog, texts::leavePageQuestion);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::stayButton, GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::leaveButton, GTK_RESPONSE_ACCEPT);
   // Enter keeps the work: leaving takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   return dialog;
@@ -418,6 +419,7 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
 
 void attachSafeClosing(browserWindow& window) {
   auto* state = new closingState;
+  state->Run = window.Run;
   state->Window = window.Window;
   state->View = window.View;
   state->IsMain = window.IsMain;

@@ -2,44 +2,36 @@
 // leaving cancels them (their partial files go with the run), staying keeps
 // the run and lets them finish. Asked before the pages' own questions, so a
 // page that then says stay keeps the downloads too.
+#include "shell/webkitgtk/closing_downloads.h"
+
 #include <string>
 
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
-constexpr const char* questionTitle = "下载仍在进行 / Downloads are in progress";
-
-struct downloadsQuestion {
-  GtkWidget* Dialog = nullptr;  // while it is up
-  void (*Leave)() = nullptr;
-  bool Leaving = false;
-};
-
-downloadsQuestion& question() {
-  static downloadsQuestion asked;
-  return asked;
-}
-
-void onAnswered(GtkDialog* dialog, int response, gpointer) {
-  question().Leaving = response == GTK_RESPONSE_ACCEPT;
+void onAnswered(GtkDialog* dialog, int response, gpointer run) {
+  static_cast<browserRun*>(run)->CancelQuestion.Leaving = response == GTK_RESPONSE_ACCEPT;
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 // However the dialog went (an answer, its own close box, its window gone),
 // only "leave" goes on with the close.
-void onGone(GtkWidget*, gpointer) {
-  downloadsQuestion& asked = question();
+void onGone(GtkWidget*, gpointer data) {
+  browserRun& run = *static_cast<browserRun*>(data);
+  downloadsQuestion& asked = run.CancelQuestion;
   asked.Dialog = nullptr;
   bool leaving = asked.Leaving;
   asked.Leaving = false;
-  if (leaving && asked.Leave != nullptr) asked.Leave();
+  if (leaving && asked.Leave != nullptr) asked.Leave(run);
 }
 
 }  // namespace
 
-void askBeforeCancellingDownloads(GtkWindow* over, void (*leave)()) {
-  downloadsQuestion& asked = question();
+void askBeforeCancellingDownloads(GtkWindow* over, browserRun& run, void (*leave)(browserRun&)) {
+  downloadsQuestion& asked = run.CancelQuestion;
   asked.Leave = leave;
   if (asked.Dialog != nullptr) {
     gtk_window_present(GTK_WINDOW(asked.Dialog));
@@ -50,19 +42,18 @@ void askBeforeCancellingDownloads(GtkWindow* over, void (*leave)()) {
   // still reaches the program and brings this question to the front.
   GtkWidget* dialog =
       gtk_message_dialog_new(over, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", questionTitle);
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog), "%s",
-      "退出将取消尚未完成的下载。\nLeaving cancels the downloads that have not finished.");
-  gtk_window_set_title(GTK_WINDOW(dialog), questionTitle);
-  nameForScreenReaders(dialog, questionTitle);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "留下 / _Stay", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "取消下载并退出 / _Cancel the downloads and leave",
+                             GTK_BUTTONS_NONE, "%s", texts::downloadsRunningTitle);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                           texts::downloadsRunningWarning);
+  gtk_window_set_title(GTK_WINDOW(dialog), texts::downloadsRunningTitle);
+  nameForScreenReaders(dialog, texts::downloadsRunningTitle);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::stayButton, GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::cancelDownloadsAndLeaveButton,
                         GTK_RESPONSE_ACCEPT);
   // Enter keeps the downloads: losing them takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  g_signal_connect(dialog, "response", G_CALLBACK(&onAnswered), nullptr);
-  g_signal_connect(dialog, "destroy", G_CALLBACK(&onGone), nullptr);
+  g_signal_connect(dialog, "response", G_CALLBACK(&onAnswered), &run);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(&onGone), &run);
   asked.Dialog = dialog;
   gtk_widget_show(dialog);
 }

@@ -11,6 +11,7 @@
 #include "base/url.h"
 #include "shell/webkitgtk/download_gate_rules.h"
 #include "shell/webkitgtk/new_window_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -137,8 +138,9 @@ void onAnswer(GtkInfoBar* bar, gint response, gpointer data) {
 
 // Above the page, as browsers ask; the page goes on meanwhile.
 void askAboutSeveralDownloads(browserWindow& window, const std::string& origin) {
-  GtkWidget* bar = gtk_info_bar_new_with_buttons("允许 / Allow", GTK_RESPONSE_ACCEPT,
-                                                 "阻止 / Block", GTK_RESPONSE_REJECT, nullptr);
+  GtkWidget* bar =
+      gtk_info_bar_new_with_buttons(texts::allowDownloadsButton, GTK_RESPONSE_ACCEPT,
+                                    texts::blockDownloadsButton, GTK_RESPONSE_REJECT, nullptr);
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
   GtkWidget* label = gtk_label_new(severalDownloadsQuestion(plainLine(origin)).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);

@@ -1,6 +1,7 @@
 #include "shell/webkitgtk/download_gate_rules.h"
 
 #include "base/url.h"
+#include "shell/webkitgtk/texts.h"
 
 std::string downloadInitiator(std::string_view referer, std::string_view downloadAddress) {
   std::string origin = browserOrigin(referer);
@@ -46,7 +47,6 @@ std::vector<std::string> downloadGate::forgetQuestion(const std::string& origin)
 }
 
 std::string severalDownloadsQuestion(std::string_view origin) {
-  if (origin.empty()) return "此页面想要下载多个文件。/ This page wants to download several files.";
-  std::string who(origin);
-  return who + " 想要下载多个文件。/ " + who + " wants to download several files.";
+  if (origin.empty()) return texts::severalDownloadsByThisPage;
+  return texts::severalDownloadsBy(std::string(origin));
 }

@@ -5,6 +5,8 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "pages/webkitgtk/page_resources.h"
+#include "shell/webkitgtk/browser_run.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -42,8 +44,7 @@ noticeParts* partsOf(GtkWidget* notice) {
   return static_cast<noticeParts*>(g_object_get_data(G_OBJECT(notice), partsKey));
 }
 
-void addStyleOnce() {
-  static bool added = false;
+void addStyleOnce(bool& added) {
   if (added) return;
   added = true;
   GtkCssProvider* provider = gtk_css_provider_new();
@@ -70,7 +71,7 @@ GtkWidget* noticeButton(const char* text) {
 // The close button is a sign; what it does is its name: while the download
 // runs, closing the notice cancels it.
 void nameCloseButton(GtkWidget* close, bool running) {
-  const char* name = running ? "取消下载 / Cancel the download" : "关闭 / Close";
+  const char* name = running ? texts::cancelDownloadTip : texts::closeNoticeTip;
   gtk_widget_set_tooltip_text(close, name);
   nameForScreenReaders(close, name);
 }
@@ -173,17 +174,16 @@ void onOpenFile(GtkButton* button, gpointer data) {
       return;
     case openOutcome::gone:
       logLine("cannot open the download " + parts->Saved + ": it was moved or deleted");
-      say(*parts, "文件已被移动或删除。/ The file was moved or deleted.", "");
+      say(*parts, texts::fileGone, "");
       return;
     case openOutcome::noProgram:
       logLine("cannot open the download " + parts->Saved + ": no program opens " +
               (why.empty() ? "its type" : why));
-      say(*parts, "没有可打开此类文件的程序。/ No program opens this kind of file.",
-          "保存在 / Saved in " + parts->Folder);
+      say(*parts, texts::noProgramForFile, texts::savedIn(parts->Folder));
       return;
     case openOutcome::failed:
       logLine("cannot open the download " + parts->Saved + ": " + why);
-      say(*parts, "无法打开此文件。/ The file cannot be opened.", "");
+      say(*parts, texts::fileCannotOpen, "");
       return;
   }
 }
@@ -198,16 +198,15 @@ void onOpenFolder(GtkButton* button, gpointer data) {
       return;
     case openOutcome::gone:
       logLine("cannot open the download folder " + parts->Folder + ": it is gone");
-      say(*parts, "下载文件夹已不存在。/ The download folder is gone.", "");
+      say(*parts, texts::folderGone, "");
       return;
     case openOutcome::noProgram:
       logLine("cannot open the download folder " + parts->Folder + ": no program opens folders");
-      say(*parts, "没有可打开文件夹的程序。/ No program opens folders.",
-          "保存在 / Saved in " + parts->Folder);
+      say(*parts, texts::noProgramForFolders, texts::savedIn(parts->Folder));
       return;
     case openOutcome::failed:
       logLine("cannot open the download folder " + parts->Folder + ": " + why);
-      say(*parts, "无法打开下载文件夹。/ The download folder cannot be opened.", "");
+      say(*parts, texts::folderCannotOpen, "");
       return;
   }
 }
@@ -286,7 +285,7 @@ void dismissUnlessWarning(GtkWidget* notice) {
 
 GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
                              const std::string& name) {
-  addStyleOnce();
+  addStyleOnce(window.Run->NoticeStyleAdded);
   auto* parts = new noticeParts;
   parts->Running = WEBKIT_DOWNLOAD(g_object_ref(download));
 
@@ -297,12 +296,12 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   // Read out when it appears, as desktop notices are.
   AtkObject* accessible = gtk_widget_get_accessible(card);
   if (accessible != nullptr) atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
-  nameForScreenReaders(card, "正在下载 / Downloading " + plainLine(name));
+  nameForScreenReaders(card, std::string(texts::downloadingTitle) + " " + plainLine(name));
   g_signal_connect(card, "key-press-event", G_CALLBACK(&onNoticeKey), nullptr);
 
   GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   parts->Title = textLine("title");
-  setText(parts->Title, "正在下载 / Downloading");
+  setText(parts->Title, texts::downloadingTitle);
   GtkWidget* close = noticeButton("×");
   parts->Close = close;
   gtk_style_context_add_class(gtk_widget_get_style_context(close), "close");
@@ -315,15 +314,15 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
   setText(parts->Name, name);
   parts->Source = textLine("detail");
   parts->Progress = gtk_progress_bar_new();
-  nameForScreenReaders(parts->Progress, "下载进度 / Download progress");
+  nameForScreenReaders(parts->Progress, texts::downloadProgress);
   parts->Detail = textLine("detail");
   parts->Message = gtk_label_new(nullptr);
   gtk_label_set_xalign(GTK_LABEL(parts->Message), 0);
   gtk_label_set_line_wrap(GTK_LABEL(parts->Message), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(parts->Message), 40);
   GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  parts->OpenFile = noticeButton("打开 / Open");
-  parts->OpenFolder = noticeButton("打开文件夹 / Open folder");
+  parts->OpenFile = noticeButton(texts::openButton);
+  parts->OpenFolder = noticeButton(texts::openFolderButton);
   gtk_box_pack_start(GTK_BOX(actions), parts->OpenFile, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(actions), parts->OpenFolder, FALSE, FALSE, 0);
 
@@ -352,7 +351,7 @@ GtkWidget* addDownloadNotice(browserWindow& window, WebKitDownload* download,
 void showDownloadSource(GtkWidget* notice, const std::string& origin) {
   noticeParts* parts = partsOf(notice);
   if (parts == nullptr) return;
-  setText(parts->Source, "来自 / From " + plainLine(origin));
+  setText(parts->Source, texts::downloadFrom(plainLine(origin)));
   gtk_widget_show(parts->Source);
 }
 
@@ -373,7 +372,7 @@ void showDownloadProgress(GtkWidget* notice, WebKitDownload* download) {
 }
 
 void showDownloadSaved(GtkWidget* notice, const std::string& savedName, const std::string& folder) {
-  showEnded(notice, "saved", "已下载 / Downloaded", savedName, std::string(), folder,
+  showEnded(notice, "saved", texts::downloadedTitle, savedName, std::string(), folder,
             joinPosixPath(folder, savedName));
   dismissWhenUnattended(notice, &dismissUnlessWarning);
 }
@@ -390,7 +389,7 @@ void showDownloadFailed(GtkWidget* notice, const std::string& reason, const std:
   noticeParts* parts = partsOf(notice);
   if (parts == nullptr) return;
   std::string name = gtk_label_get_text(GTK_LABEL(parts->Name));
-  showEnded(notice, "failed", "下载失败 / Download failed", name, reason, folder, std::string());
+  showEnded(notice, "failed", texts::downloadFailedTitle, name, reason, folder, std::string());
 }
 
 bool focusNewestNotice(browserWindow& window) {

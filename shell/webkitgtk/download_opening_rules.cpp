@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -154,11 +155,9 @@ std::string_view whyNotOpened(openingVerdict verdict) {
     case openingVerdict::mayOpen:
       return {};
     case openingVerdict::program:
-      return "这是程序或启动器，不从这里打开。/ This file is a program or a launcher: it is not "
-             "opened from here.";
+      return texts::programNotOpened;
     case openingVerdict::mismatch:
-      return "文件内容与其名称所示的类型不符，不从这里打开。/ The file's content is not of the "
-             "type its name says: it is not opened from here.";
+      return texts::mismatchNotOpened;
   }
   return {};
 }

@@ -5,6 +5,8 @@
 // file already had, it would delete that file. So it is given a file in a
 // fresh private folder of ours beside the downloads, and the finished file
 // is moved from there to the first free name without replacing anything.
+#include "shell/webkitgtk/downloads.h"
+
 #include <fcntl.h>
 #include <libsoup/soup.h>
 #include <stdio.h>
@@ -18,26 +20,28 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/download_gate.h"
 #include "shell/webkitgtk/download_names.h"
 #include "shell/webkitgtk/download_notice.h"
 #include "shell/webkitgtk/download_opening_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
 constexpr const char* jobKey = "corvane-download-job";
-constexpr const char* shownDocumentKey = "corvane-shown-document";
 
 // Enough for any folder a person keeps; past it the download fails rather
 // than trying forever.
 constexpr unsigned mostNumberedNames = 10000;
 
 struct downloadJob {
-  std::string Folder;        // the download folder
-  std::string Name;          // the safe name wanted
-  std::string WorkFolder;    // our private folder inside it, while it runs
-  std::string FailedReason;  // when the download was stopped here, why
+  workFolders* Running = nullptr;  // the run's, which outlives every download
+  std::string Folder;              // the download folder
+  std::string Name;                // the safe name wanted
+  std::string WorkFolder;          // our private folder inside it, while it runs
+  std::string FailedReason;        // when the download was stopped here, why
   bool Failed = false;
   GtkWidget* Notice = nullptr;  // weak: the window may close first
   // Held for the user's answer about several downloads; the name the engine
@@ -62,24 +66,10 @@ void removeWorkFolder(const std::string& path) {
   }
 }
 
-// The private folders of running downloads, removed when the program ends
-// before they do, so no partial file stays behind.
-struct workFolders {
-  std::set<std::string> Paths;
-  ~workFolders() {
-    for (const std::string& path : Paths) removeWorkFolder(path);
-  }
-};
-
-std::set<std::string>& runningWorkFolders() {
-  static workFolders running;
-  return running.Paths;
-}
-
 void forgetWorkFolder(downloadJob& job) {
   if (job.WorkFolder.empty()) return;
   removeWorkFolder(job.WorkFolder);
-  runningWorkFolders().erase(job.WorkFolder);
+  job.Running->Paths.erase(job.WorkFolder);
   job.WorkFolder.clear();
 }
 
@@ -107,13 +97,13 @@ std::string reasonOfError(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-      return "磁盘已满 / The disk is full";
+      return texts::diskFull;
     case EACCES:
     case EPERM:
     case EROFS:
-      return "下载文件夹不可写 / The download folder is not writable";
+      return texts::folderNotWritable;
     default:
-      return "无法保存文件 / The file cannot be saved";
+      return texts::fileCannotSave;
   }
 }
 
@@ -153,11 +143,11 @@ int moveToFreeName(const std::string& from, const downloadJob& job, std::string&
 // browsers do, it closes once the download has started, and the download's
 // notice goes to the window whose page opened it.
 bool openedOnlyToDownload(const browserWindow& window) {
-  return !window.IsMain && g_object_get_data(G_OBJECT(window.View), shownDocumentKey) == nullptr;
+  return !window.IsMain && window.Page.LoadsCommitted == 0;
 }
 
 browserWindow* openerOf(const browserWindow& popup) {
-  const auto& windows = openBrowserWindows();
+  const auto& windows = popup.Run->Windows;
   for (browserWindow* window : windows) {
     if (window->Window == popup.Opener) return window;
   }
@@ -216,7 +206,7 @@ void decideDestination(WebKitDownload* download, downloadJob* job, const std::st
     return;
   }
   job->WorkFolder = work;
-  runningWorkFolders().insert(work);
+  job->Running->Paths.insert(work);
   std::string destination = joinPosixPath(work, partialFileName);
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, destination.c_str());
@@ -268,13 +258,13 @@ bool lacksRoomFor(const std::string& folder, WebKitDownload* download) {
 std::string reasonOfEngineError(const GError* error, const downloadJob& job,
                                 WebKitDownload* download) {
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-    return "已取消 / Cancelled";
+    return texts::downloadCancelled;
   }
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK)) {
-    return "网络错误 / Network error";
+    return texts::networkError;
   }
   if (lacksRoomFor(job.Folder, download)) return reasonOfError(ENOSPC);
-  return "无法保存文件 / The file cannot be saved";
+  return texts::fileCannotSave;
 }
 
 void onFailed(WebKitDownload* download, GError* error, gpointer) {
@@ -339,7 +329,7 @@ void onFinished(WebKitDownload* download, gpointer) {
     logLine("a download failed: the connection ended before the whole file came");
     forgetWorkFolder(*job);
     if (job->Notice != nullptr) {
-      showDownloadFailed(job->Notice, "网络错误 / Network error", job->Folder);
+      showDownloadFailed(job->Notice, texts::networkError, job->Folder);
     }
     return;
   }
@@ -357,23 +347,18 @@ void onFinished(WebKitDownload* download, gpointer) {
   offerOpeningOnlyIfSafe(job->Notice, joinPosixPath(job->Folder, savedName), savedName);
 }
 
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer run) {
   admission admitted =
       admitDownload(download, [download](bool allowed) { resumeHeldDownload(download, allowed); });
   if (admitted == admission::refused) return;
   auto* job = new downloadJob;
+  job->Running = &static_cast<browserRun*>(run)->Downloads;
   job->Held = admitted == admission::held;
   g_object_set_data_full(G_OBJECT(download), jobKey, job, &freeJob);
   g_signal_connect(download, "decide-destination", G_CALLBACK(&onDecideDestination), nullptr);
   g_signal_connect(download, "received-data", G_CALLBACK(&onReceivedData), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(&onFailed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(&onFinished), nullptr);
-}
-
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    g_object_set_data(G_OBJECT(view), shownDocumentKey, GINT_TO_POINTER(1));
-  }
 }
 
 // A response the engine would show but that asks to be saved, or one it
@@ -396,14 +381,17 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
-bool downloadsRunning() { return !runningWorkFolders().empty(); }
+workFolders::~workFolders() {
+  for (const std::string& path : Paths) removeWorkFolder(path);
+}
 
-void attachDownloads(WebKitWebContext* context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
+bool downloadsRunning(const browserRun& run) { return !run.Downloads.Paths.empty(); }
+
+void attachDownloads(WebKitWebContext* context, browserRun& run) {
+  g_signal_connect(context, "download-started", G_CALLBACK(&onDownloadStarted), &run);
 }
 
 void attachDownloadPolicy(browserWindow& window) {
   attachDownloadGate(window);
   g_signal_connect(window.View, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }

@@ -16,13 +16,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
-#include <future>
-#include <optional>
-#include <string>
-
 #include "base/log.h"
 #include "base/platform.h"
-#include "shell/webkitgtk/drawing_path_rules.h"
 
 namespace {
 
@@ -128,21 +123,10 @@ std::optional<std::string> rendererOfDisplay(nativeDisplay native) {
   return renderer;
 }
 
-struct pendingChoice {
-  std::string Override = environmentVariable(compositingVariable);
-  std::future<std::optional<std::string>> Renderer;
-};
-
-pendingChoice& pending() {
-  static pendingChoice choice;
-  return choice;
-}
-
-drawingPath decideOnce() {
-  pendingChoice& waiting = pending();
+drawingPath decide(drawingPathChoice& waiting) {
   std::optional<std::string> renderer;
   if (!overrideDecides(waiting.Override)) {
-    if (!waiting.Renderer.valid()) startDrawingPathChoice();
+    if (!waiting.Renderer.valid()) startDrawingPathChoice(waiting);
     renderer = waiting.Renderer.get();
   }
   drawingChoice choice = chooseDrawingPath(waiting.Override, renderer);
@@ -152,17 +136,16 @@ drawingPath decideOnce() {
 
 }  // namespace
 
-void startDrawingPathChoice() {
-  pendingChoice& waiting = pending();
+void startDrawingPathChoice(drawingPathChoice& waiting) {
   if (overrideDecides(waiting.Override) || waiting.Renderer.valid()) return;
   GdkDisplay* display = gdk_display_get_default();
   nativeDisplay native = display != nullptr ? nativeDisplayOf(display) : nativeDisplay{};
   waiting.Renderer = std::async(std::launch::async, rendererOfDisplay, native);
 }
 
-void applyDrawingPath(WebKitSettings* settings) {
-  static const drawingPath path = decideOnce();
-  if (path == drawingPath::withoutCompositing) {
+void applyDrawingPath(drawingPathChoice& choice, WebKitSettings* settings) {
+  if (!choice.Decided) choice.Decided = decide(choice);
+  if (*choice.Decided == drawingPath::withoutCompositing) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }

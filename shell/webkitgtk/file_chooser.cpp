@@ -5,21 +5,18 @@
 #include <string>
 
 #include "base/log.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
 constexpr const char* openChooserKey = "corvane-file-chooser";
 
-// Where the last file of this run was chosen: the next chooser opens there.
-std::string& lastFolder() {
-  static std::string folder;
-  return folder;
-}
-
 struct chooserAsk {
   WebKitFileChooserRequest* Request = nullptr;
-  GtkWindow* Window = nullptr;  // weak: cleared when the window goes
+  std::string* LastFolder = nullptr;  // the run's
+  GtkWindow* Window = nullptr;        // weak: cleared when the window goes
   bool Answered = false;
 };
 
@@ -45,7 +42,7 @@ void onChooserAnswered(GtkDialog* dialog, int response, gpointer data) {
     g_ptr_array_add(files, nullptr);
     if (chosen != nullptr) {
       gchar* folder = g_path_get_dirname(static_cast<const char*>(chosen->data));
-      lastFolder() = folder;
+      *ask->LastFolder = folder;
       g_free(folder);
     }
     if (files->len > 1) {
@@ -72,12 +69,13 @@ void onChooserGone(GtkWidget*, gpointer data) {
   delete ask;
 }
 
-GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request) {
+GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request,
+                       const std::string& lastFolder) {
   bool many = webkit_file_chooser_request_get_select_multiple(request) != FALSE;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      many ? "选择文件 / Choose files" : "选择文件 / Choose a file", parent,
-      GTK_FILE_CHOOSER_ACTION_OPEN, "取消 / _Cancel", GTK_RESPONSE_CANCEL, "打开 / _Open",
-      GTK_RESPONSE_ACCEPT, nullptr);
+      many ? texts::chooseFiles : texts::chooseAFile, parent, GTK_FILE_CHOOSER_ACTION_OPEN,
+      texts::cancelButton, GTK_RESPONSE_CANCEL, texts::openFileButton, GTK_RESPONSE_ACCEPT,
+      nullptr);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -87,7 +85,7 @@ GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request) {
   if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
     gtk_file_chooser_add_filter(chooser, accepted);
     GtkFileFilter* everything = gtk_file_filter_new();
-    gtk_file_filter_set_name(everything, "所有文件 / All files");
+    gtk_file_filter_set_name(everything, texts::allFiles);
     gtk_file_filter_add_pattern(everything, "*");
     gtk_file_chooser_add_filter(chooser, everything);
     gtk_file_chooser_set_filter(chooser, accepted);
@@ -98,8 +96,8 @@ GtkWidget* makeChooser(GtkWindow* parent, WebKitFileChooserRequest* request) {
   if (before != nullptr && before[0] != nullptr) {
     gtk_file_chooser_select_filename(chooser, before[0]);
   } else {
-    gtk_file_chooser_set_current_folder(
-        chooser, lastFolder().empty() ? g_get_home_dir() : lastFolder().c_str());
+    gtk_file_chooser_set_current_folder(chooser,
+                                        lastFolder.empty() ? g_get_home_dir() : lastFolder.c_str());
   }
   return dialog;
 }
@@ -117,8 +115,9 @@ gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
   auto* ask = new chooserAsk;
   ask->Request = WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request));
   ask->Window = window->Window;
+  ask->LastFolder = &window->Run->LastChosenFolder;
   g_object_add_weak_pointer(G_OBJECT(ask->Window), reinterpret_cast<gpointer*>(&ask->Window));
-  GtkWidget* dialog = makeChooser(window->Window, request);
+  GtkWidget* dialog = makeChooser(window->Window, request, window->Run->LastChosenFolder);
   g_object_set_data(G_OBJECT(window->Window), openChooserKey, dialog);
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(&onChooserKey), nullptr);
   g_signal_connect(dialog, "key-release-event", G_CALLBACK(&onChooserKey), nullptr);

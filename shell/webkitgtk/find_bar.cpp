@@ -6,6 +6,7 @@
 
 #include "shell/webkitgtk/browser_key_rules.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -154,14 +155,14 @@ findBar* makeBar(browserWindow& window) {
   gtk_widget_set_margin_bottom(bar->Bar, 4);
 
   bar->Entry = gtk_search_entry_new();
-  gtk_entry_set_placeholder_text(GTK_ENTRY(bar->Entry), "在页面中查找 / Find in page");
-  nameForScreenReaders(bar->Entry, "在页面中查找 / Find in page");
+  gtk_entry_set_placeholder_text(GTK_ENTRY(bar->Entry), texts::findInPage);
+  nameForScreenReaders(bar->Entry, texts::findInPage);
   gtk_entry_set_width_chars(GTK_ENTRY(bar->Entry), 28);
-  GtkWidget* previous = iconButton("go-up-symbolic", "上一个 / Previous");
-  GtkWidget* next = iconButton("go-down-symbolic", "下一个 / Next");
+  GtkWidget* previous = iconButton("go-up-symbolic", texts::previousMatch);
+  GtkWidget* next = iconButton("go-down-symbolic", texts::nextMatch);
   bar->Count = gtk_label_new("");
   gtk_widget_set_margin_start(bar->Count, 6);
-  GtkWidget* close = iconButton("window-close-symbolic", "关闭查找栏 / Close the find bar");
+  GtkWidget* close = iconButton("window-close-symbolic", texts::closeFindBar);
 
   gtk_box_pack_start(GTK_BOX(bar->Bar), bar->Entry, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar->Bar), previous, FALSE, FALSE, 0);

@@ -19,8 +19,12 @@
 #include "base/url.h"
 #include "pages/webkitgtk/page_resources.h"
 #include "resources/icons.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/drawing_path.h"
+#include "shell/webkitgtk/permissions.h"
+#include "shell/webkitgtk/zoom_memory.h"
 
 namespace {
 
@@ -73,15 +77,16 @@ void setWindowIcons(GtkWindow* window) {
 }
 
 struct gtkHost final : host {
+  // First, so it goes last: the windows and their concerns use it to the end.
+  browserRun Run;
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
   WebKitUserContentManager* Scripts = nullptr;
   GMainLoop* Loop = nullptr;
   std::string Token;
-  // The main frame's address as it committed: what the host itself knows
-  // of the document that sends. Same-document navigations keep the origin,
-  // so they need not be followed.
-  std::string CommittedUrl;
+  // The main window's record, whose Page says what the host itself knows of
+  // the document that sends; null once the window is gone.
+  browserWindow* Record = nullptr;
   // The name the top-level document on screen gave itself (channelScript).
   std::string CurrentDocument;
   // The stored server's host, as this window was last sent there: what
@@ -238,6 +243,7 @@ struct gtkHost final : host {
     auto* self = static_cast<gtkHost*>(data);
     self->Window = nullptr;
     self->View = nullptr;
+    self->Record = nullptr;
     g_main_loop_quit(self->Loop);
   }
 
@@ -245,16 +251,6 @@ struct gtkHost final : host {
     auto* self = static_cast<gtkHost*>(data);
     if (self->Window == nullptr || self->View == nullptr || !self->AutoFocus) return;
     if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
-  }
-
-  // The view's URI already names a page it has only started to load, while
-  // the document on screen, perhaps of another site, still calls: the
-  // address counts from its commit on.
-  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto* self = static_cast<gtkHost*>(data);
-    const char* uri = webkit_web_view_get_uri(view);
-    self->CommittedUrl = uri != nullptr ? uri : "";
   }
 
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -295,7 +291,10 @@ struct gtkHost final : host {
     }
     announcesDocument = kind == 'd';
     message.Document = post.substr(nameStart, documentNameLength);
-    message.SourceUrl = CommittedUrl;
+    // The view's URI already names a page it has only started to load, while
+    // the document on screen, perhaps of another site, still calls: the
+    // address counts from its commit on.
+    message.SourceUrl = Record != nullptr ? Record->Page.CommittedAddress : std::string();
     message.ReportedUrl = post.substr(urlStart, lineEnd - urlStart);
     if (kind == 's') message.Text = post.substr(lineEnd + 1);
     return true;
@@ -304,7 +303,7 @@ struct gtkHost final : host {
 
 // Its own context, so cache, cookies and local storage live in the profile
 // folder and nowhere else.
-WebKitWebContext* profileContext(const std::string& folder) {
+WebKitWebContext* profileContext(const std::string& folder, browserRun& run) {
   std::string cache = joinPosixPath(folder, "cache");
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -316,8 +315,8 @@ WebKitWebContext* profileContext(const std::string& folder) {
   webkit_security_manager_register_uri_scheme_as_no_access(security, shellPageScheme);
   webkit_security_manager_register_uri_scheme_as_display_isolated(security, shellPageScheme);
   enableWebSandbox(context);
-  attachDownloads(context);
-  attachNotificationPermissions(context);
+  attachDownloads(context, run);
+  attachNotificationPermissions(context, run);
   return context;
 }
 
@@ -339,10 +338,10 @@ void startReaching(WebKitWebContext* context, const std::string& address) {
 
 // Takes the caller's reference to the context; the view keeps its own.
 WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager* scripts,
-                             bool debug) {
+                             bool debug, drawingPathChoice& drawing) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
-  applyDrawingPath(settings);
+  applyDrawingPath(drawing, settings);
   GObject* view =
       G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                             scripts, "settings", settings, nullptr));
@@ -368,8 +367,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     std::exit(1);
   }
   std::future<std::string> sandboxTrial = startSandboxTrial();
-  startDrawingPathChoice();
   auto window = std::make_unique<gtkHost>();
+  startDrawingPathChoice(window->Run.DrawingPath);
   window->Loop = g_main_loop_new(nullptr, FALSE);
   window->AutoFocus = settings.AutoFocus;
   // WebKitGTK exposes script message handlers to every frame, iframes of
@@ -380,13 +379,14 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
 
   // The context is the engine's longest step here (it probes the display's
   // graphics), long enough for the trial to end beside it.
-  WebKitWebContext* context = profileContext(settings.ProfileFolder);
+  WebKitWebContext* context = profileContext(settings.ProfileFolder, window->Run);
   requireWebSandbox(sandboxTrial);
   keepCookiesIn(context, settings.ProfileFolder);
-  keepZoomLevelsIn(settings.ProfileFolder);
+  keepZoomLevelsIn(window->Run, settings.ProfileFolder);
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
-  WebKitWebView* view = createWebView(context, window->Scripts, settings.Debug);
+  WebKitWebView* view =
+      createWebView(context, window->Scripts, settings.Debug, window->Run.DrawingPath);
   if (view == nullptr) {
     logLine("the engine made no web view");
     return nullptr;
@@ -402,12 +402,11 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   g_signal_connect(window->Window, "notify::is-active", G_CALLBACK(&gtkHost::onActiveChanged),
                    window.get());
   window->View = view;
-  // Before the window's own concerns, so the record is current when they
-  // show a page.
-  g_signal_connect(view, "load-changed", G_CALLBACK(&gtkHost::onLoadChanged), window.get());
-  browserWindow* parts = makeBrowserWindow(window->Window, view, true, &window->ServerAddress);
+  browserWindow* parts =
+      makeBrowserWindow(window->Run, window->Window, view, true, &window->ServerAddress);
   g_object_unref(view);  // the window's container holds it now
   parts->PageHost = window.get();
+  window->Record = parts;
   attachWindowConcerns(*parts);
   answerLaterStarts(*window, window->Window);
   // Connected before the name is registered, so no message is missed.

@@ -26,8 +26,6 @@ static_assert(resolverErrorCode::notFound == G_RESOLVER_ERROR_NOT_FOUND);
 static_assert(resolverErrorCode::temporaryFailure == G_RESOLVER_ERROR_TEMPORARY_FAILURE);
 static_assert(webkitNetworkErrorCode::cancelled == WEBKIT_NETWORK_ERROR_CANCELLED);
 
-constexpr const char* generationKey = "corvane-load-generation";
-
 errorDomain domainOf(const GError* error) {
   if (error->domain == WEBKIT_NETWORK_ERROR) return errorDomain::webkitNetwork;
   if (error->domain == WEBKIT_POLICY_ERROR) return errorDomain::webkitPolicy;
@@ -35,17 +33,6 @@ errorDomain domainOf(const GError* error) {
   if (error->domain == G_RESOLVER_ERROR) return errorDomain::resolver;
   if (error->domain == G_TLS_ERROR) return errorDomain::tls;
   return errorDomain::other;
-}
-
-// How many loads the view has started: a late answer for an older load
-// must not cover a newer one.
-guint loadGeneration(WebKitWebView* view) {
-  return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), generationKey));
-}
-
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_STARTED) return;
-  g_object_set_data(G_OBJECT(view), generationKey, GUINT_TO_POINTER(loadGeneration(view) + 1));
 }
 
 // The main window's pages lead back to the setup page, unless the
@@ -92,13 +79,14 @@ void probeThenShow(browserWindow& window, const std::string& address,
   int port = portNumber(splitUrl(address).Port).value_or(defaultPort("https"));
 
   auto* view = WEBKIT_WEB_VIEW(g_object_ref(window.View));
-  guint generation = loadGeneration(view);
+  // A late answer for an older load must not cover a newer one.
+  unsigned generation = window.Page.LoadsStarted;
   // What the offer stores is the stored address, whatever the failing
   // page's path says: a page may pick that path to carry the window off.
   std::string offer = plainHttpOffer(*window.ServerAddress);
   probePlainHttp(host, port, [view, generation, address, engineMessage, offer](bool answersHttp) {
     browserWindow* shown = browserWindowOfView(view);
-    if (shown != nullptr && loadGeneration(view) == generation) {
+    if (shown != nullptr && shown->Page.LoadsStarted == generation) {
       if (answersHttp) {
         logLine("the server at " + urlOrigin(address) + " answers plain HTTP");
         showLoadError(*shown, loadFailure::plainHttp, address, engineMessage, offer);
@@ -161,7 +149,6 @@ gboolean onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifica
 }  // namespace
 
 void attachLoadErrorPages(browserWindow& window) {
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   g_signal_connect(window.View, "load-failed", G_CALLBACK(&onLoadFailed), nullptr);
   g_signal_connect(window.View, "load-failed-with-tls-errors", G_CALLBACK(&onTlsErrors), nullptr);
 }

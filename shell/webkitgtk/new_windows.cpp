@@ -140,7 +140,7 @@ browserWindow* makePopupWindow(browserWindow& opener, WebKitWebView* view) {
   ++openPopups;
   g_signal_connect(window, "destroy", G_CALLBACK(&onPopupDestroyed), nullptr);
 
-  browserWindow* popup = makeBrowserWindow(window, view, false, opener.ServerAddress);
+  browserWindow* popup = makeBrowserWindow(*opener.Run, window, view, false, opener.ServerAddress);
   setOpener(*popup, opener.Window);
   attachPopupTitle(*popup);
   attachWindowConcerns(*popup);

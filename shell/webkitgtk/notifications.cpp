@@ -4,14 +4,16 @@
 // reads markup renders; here the body is escaped for such a service, a click
 // reaches the page and brings its window forward, and a notification the
 // page or the desktop closes is closed on the other side too.
-#include <map>
+#include "shell/webkitgtk/notifications.h"
+
 #include <string>
-#include <vector>
 
 #include "base/log.h"
 #include "base/text.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/permission_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -22,27 +24,20 @@ constexpr int callTimeoutMs = 5000;
 
 // A page's notification and the window that showed it: on its way to the
 // desktop, then there until either side closes it.
+}  // namespace
+
 struct notifyCall {
+  notificationService* Service = nullptr;      // the run's
   WebKitNotification* Notification = nullptr;  // a reference
   GtkWindow* Window = nullptr;                 // weak: cleared when the window goes
 };
 
-struct notificationService {
-  GDBusConnection* Bus = nullptr;
-  bool Unavailable = false;
-  bool CapabilitiesAsked = false;
-  bool ReadsMarkup = false;
-  std::vector<notifyCall*> WaitingForCapabilities;
-  std::map<guint32, notifyCall*> Shown;  // by the service's number
-};
+namespace {
 
-notificationService& service() {
-  static notificationService instance;
-  return instance;
-}
-
-notifyCall* newNotifyCall(WebKitNotification* notification, GtkWindow* window) {
+notifyCall* newNotifyCall(notificationService& desktop, WebKitNotification* notification,
+                          GtkWindow* window) {
   auto* call = new notifyCall;
+  call->Service = &desktop;
   call->Notification = WEBKIT_NOTIFICATION(g_object_ref(notification));
   call->Window = window;
   if (window != nullptr) {
@@ -60,13 +55,13 @@ void freeNotifyCall(notifyCall* call) {
   delete call;
 }
 
-void forgetShown(std::map<guint32, notifyCall*>::iterator entry) {
+void forgetShown(notificationService& desktop, std::map<guint32, notifyCall*>::iterator entry) {
   freeNotifyCall(entry->second);
-  service().Shown.erase(entry);
+  desktop.Shown.erase(entry);
 }
 
-auto findShown(WebKitNotification* notification) {
-  auto& shown = service().Shown;
+auto findShown(notificationService& desktop, WebKitNotification* notification) {
+  auto& shown = desktop.Shown;
   for (auto entry = shown.begin(); entry != shown.end(); ++entry) {
     if (entry->second->Notification == notification) return entry;
   }
@@ -75,8 +70,9 @@ auto findShown(WebKitNotification* notification) {
 
 // The desktop closed it, or the user clicked it.
 void onServiceSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                     const gchar* signal, GVariant* parameters, gpointer) {
-  auto& shown = service().Shown;
+                     const gchar* signal, GVariant* parameters, gpointer data) {
+  auto& desktop = *static_cast<notificationService*>(data);
+  auto& shown = desktop.Shown;
   guint32 number = 0;
   if (g_strcmp0(signal, "ActionInvoked") == 0 &&
       g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
@@ -93,14 +89,13 @@ void onServiceSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
     if (entry == shown.end()) return;
     WebKitNotification* notification =
         WEBKIT_NOTIFICATION(g_object_ref(entry->second->Notification));
-    forgetShown(entry);  // first, so the page's close does not go back to the desktop
+    forgetShown(desktop, entry);  // first, so the page's close does not go back to the desktop
     webkit_notification_close(notification);
     g_object_unref(notification);
   }
 }
 
-GDBusConnection* sessionBus() {
-  notificationService& desktop = service();
+GDBusConnection* sessionBus(notificationService& desktop) {
   if (desktop.Bus != nullptr || desktop.Unavailable) return desktop.Bus;
   GError* error = nullptr;
   desktop.Bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -114,17 +109,18 @@ GDBusConnection* sessionBus() {
   for (const char* signal : {"ActionInvoked", "NotificationClosed"}) {
     g_dbus_connection_signal_subscribe(desktop.Bus, serviceName, serviceInterface, signal,
                                        servicePath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                       &onServiceSignal, nullptr, nullptr);
+                                       &onServiceSignal, &desktop, nullptr);
   }
   return desktop.Bus;
 }
 
-void onNotificationClosedByPage(WebKitNotification* notification, gpointer) {
-  auto entry = findShown(notification);
-  if (entry == service().Shown.end()) return;
+void onNotificationClosedByPage(WebKitNotification* notification, gpointer data) {
+  auto& desktop = *static_cast<notificationService*>(data);
+  auto entry = findShown(desktop, notification);
+  if (entry == desktop.Shown.end()) return;
   guint32 number = entry->first;
-  forgetShown(entry);
-  if (GDBusConnection* bus = sessionBus()) {
+  forgetShown(desktop, entry);
+  if (GDBusConnection* bus = sessionBus(desktop)) {
     g_dbus_connection_call(bus, serviceName, servicePath, serviceInterface, "CloseNotification",
                            g_variant_new("(u)", number), nullptr, G_DBUS_CALL_FLAGS_NONE,
                            callTimeoutMs, nullptr, nullptr, nullptr);
@@ -144,15 +140,16 @@ void onNotified(GObject* bus, GAsyncResult* result, gpointer data) {
   guint32 number = 0;
   g_variant_get(reply, "(u)", &number);
   g_variant_unref(reply);
-  auto& all = service().Shown;
-  if (auto earlier = all.find(number); earlier != all.end()) forgetShown(earlier);
+  auto& all = call->Service->Shown;
+  if (auto earlier = all.find(number); earlier != all.end()) forgetShown(*call->Service, earlier);
   all[number] = call;  // on the desktop now
 }
 
 // Takes the call: freed when the desktop refuses it, else kept while the
 // notification is on the desktop.
 void sendNotify(notifyCall* call) {
-  GDBusConnection* bus = sessionBus();
+  notificationService& desktop = *call->Service;
+  GDBusConnection* bus = sessionBus(desktop);
   if (bus == nullptr) {
     freeNotifyCall(call);
     return;
@@ -160,14 +157,14 @@ void sendNotify(notifyCall* call) {
   WebKitNotification* notification = call->Notification;
   auto textOf = [](const char* text) { return std::string(text != nullptr ? text : ""); };
   std::string title =
-      notificationTitle(textOf(webkit_notification_get_title(notification)), service().ReadsMarkup);
+      notificationTitle(textOf(webkit_notification_get_title(notification)), desktop.ReadsMarkup);
   std::string body =
-      notificationBody(textOf(webkit_notification_get_body(notification)), service().ReadsMarkup);
+      notificationBody(textOf(webkit_notification_get_body(notification)), desktop.ReadsMarkup);
 
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
-  g_variant_builder_add(&actions, "s", "打开 / Open");
+  g_variant_builder_add(&actions, "s", texts::openButton);
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("corvane"));
@@ -181,8 +178,8 @@ void sendNotify(notifyCall* call) {
 
 // What the service does with a body decides how it is escaped: asked once,
 // and the notifications shown meanwhile wait for the answer.
-void onCapabilities(GObject* bus, GAsyncResult* result, gpointer) {
-  notificationService& desktop = service();
+void onCapabilities(GObject* bus, GAsyncResult* result, gpointer data) {
+  auto& desktop = *static_cast<notificationService*>(data);
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
   if (reply != nullptr) {
     GVariantIter* capabilities = nullptr;
@@ -201,19 +198,20 @@ void onCapabilities(GObject* bus, GAsyncResult* result, gpointer) {
   for (notifyCall* call : waiting) sendNotify(call);
 }
 
-gboolean onShowNotification(WebKitWebView* view, WebKitNotification* notification, gpointer) {
-  GDBusConnection* bus = sessionBus();
+gboolean onShowNotification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
+  auto& desktop = *static_cast<notificationService*>(data);
+  GDBusConnection* bus = sessionBus(desktop);
   if (bus == nullptr) return TRUE;
-  g_signal_connect(notification, "closed", G_CALLBACK(&onNotificationClosedByPage), nullptr);
+  g_signal_connect(notification, "closed", G_CALLBACK(&onNotificationClosedByPage), &desktop);
   browserWindow* window = browserWindowOfView(view);
-  notifyCall* call = newNotifyCall(notification, window != nullptr ? window->Window : nullptr);
-  notificationService& desktop = service();
+  notifyCall* call =
+      newNotifyCall(desktop, notification, window != nullptr ? window->Window : nullptr);
   if (!desktop.CapabilitiesAsked) {
     desktop.CapabilitiesAsked = true;
     desktop.WaitingForCapabilities.push_back(call);
     g_dbus_connection_call(bus, serviceName, servicePath, serviceInterface, "GetCapabilities",
                            nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs,
-                           nullptr, &onCapabilities, nullptr);
+                           nullptr, &onCapabilities, &desktop);
   } else if (!desktop.WaitingForCapabilities.empty()) {
     desktop.WaitingForCapabilities.push_back(call);
   } else {
@@ -225,5 +223,6 @@ gboolean onShowNotification(WebKitWebView* view, WebKitNotification* notificatio
 }  // namespace
 
 void attachDesktopNotifications(browserWindow& window) {
-  g_signal_connect(window.View, "show-notification", G_CALLBACK(&onShowNotification), nullptr);
+  g_signal_connect(window.View, "show-notification", G_CALLBACK(&onShowNotification),
+                   &window.Run->Notifications);
 }

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/template_fill.h"
 #include "pages/webkitgtk/page_resources.h"
+#include "shell/webkitgtk/browser_run.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ gint64 lastGestureOf(browserWindow* window) {
 
 // The manager is shared by the main window and the popups it opened; the
 // gesture came to the view of those that got one last.
-browserWindow* windowOfLastGesture(WebKitUserContentManager* manager) {
+browserWindow* windowOfLastGesture(const browserRun& run, WebKitUserContentManager* manager) {
   browserWindow* found = nullptr;
-  for (browserWindow* window : openBrowserWindows()) {
+  for (browserWindow* window : run.Windows) {
     if (webkit_web_view_get_user_content_manager(window->View) != manager) continue;
     if (lastGestureOf(window) == 0) continue;
     if (found == nullptr || lastGestureOf(window) > lastGestureOf(found)) found = window;
@@ -38,13 +39,14 @@ browserWindow* windowOfLastGesture(WebKitUserContentManager* manager) {
   return found;
 }
 
-void onWatchMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer) {
+void onWatchMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                    gpointer run) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (value == nullptr || !jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
   std::string said = text != nullptr ? text : "";
   g_free(text);
-  browserWindow* window = windowOfLastGesture(manager);
+  browserWindow* window = windowOfLastGesture(*static_cast<browserRun*>(run), manager);
   if (window == nullptr || said.size() < 2) return;
   bool taken = said.back() == '1';
   said.pop_back();
@@ -64,7 +66,7 @@ void watchPageFirst(browserWindow& window) {
   if (manager == nullptr || g_object_get_data(G_OBJECT(manager), watchedKey) != nullptr) return;
   g_object_set_data(G_OBJECT(manager), watchedKey, GINT_TO_POINTER(1));
   std::string signal = std::string("script-message-received::") + handlerName;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(&onWatchMessage), nullptr);
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(&onWatchMessage), window.Run);
   if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, handlerName,
                                                                             worldName)) {
     logLine("cannot watch the page's keys: the page keeps Alt+arrows and Ctrl+wheel");

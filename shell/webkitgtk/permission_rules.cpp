@@ -5,45 +5,9 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
-
-struct kindWording {
-  permissionKind Kind;
-  const char* Chinese;      // what the site wants, after "此网站想要"
-  const char* English;      // after "This site wants to "
-  const char* ChineseName;  // what the title calls it
-  const char* EnglishName;
-};
-
-// {} stands for the question's detail; with no detail the parenthesis goes.
-constexpr kindWording wordings[] = {
-    {permissionKind::notifications, "显示通知", "show notifications", "通知", "Notification"},
-    {permissionKind::geolocation, "获取你的位置", "know your location", "位置", "Location"},
-    {permissionKind::camera, "使用你的摄像头", "use your camera", "摄像头", "Camera"},
-    {permissionKind::microphone, "使用你的麦克风", "use your microphone", "麦克风", "Microphone"},
-    {permissionKind::screen, "共享你的屏幕", "share your screen", "屏幕共享", "Screen sharing"},
-    {permissionKind::clipboardRead, "读取你的剪贴板", "read your clipboard", "剪贴板", "Clipboard"},
-    {permissionKind::deviceInfo, "查看你的摄像头和麦克风列表",
-     "see the list of your cameras and microphones", "设备列表", "Device list"},
-    {permissionKind::pointerLock, "锁定并隐藏鼠标指针", "lock and hide your mouse pointer",
-     "鼠标指针", "Mouse pointer"},
-    {permissionKind::mediaKeys, "播放受保护的媒体内容（{}）", "play protected media ({})",
-     "受保护媒体", "Protected media"},
-    {permissionKind::websiteData, "让 {} 在此网站上使用它的 Cookie 和网站数据",
-     "let {} use its cookies and site data on this site", "网站数据", "Site data"},
-    {permissionKind::mediaPlugins, "安装播放媒体所需的插件（{}）",
-     "install the plugins needed to play media ({})", "媒体插件", "Media plugin"},
-    {permissionKind::unknown, "使用一项浏览器功能（{}）", "use a browser feature ({})",
-     "浏览器功能", "Browser feature"},
-};
-
-const kindWording& wordingOf(permissionKind kind) {
-  for (const auto& wording : wordings) {
-    if (wording.Kind == kind) return wording;
-  }
-  return wordings[std::size(wordings) - 1];
-}
 
 // Puts the detail where {} stands; without a detail, drops the placeholder
 // with the brackets around it (full-width or ASCII) and the space before.
@@ -75,7 +39,7 @@ bool isCameraAndMicrophone(const std::vector<permissionKind>& kinds) {
 }  // namespace
 
 std::string originText(const std::string& origin) {
-  return origin.empty() ? std::string("此页面 / this page") : origin;
+  return origin.empty() ? std::string(texts::thisPage) : origin;
 }
 
 std::string questionText(const permissionQuestion& question) {
@@ -83,22 +47,22 @@ std::string questionText(const permissionQuestion& question) {
   std::string chinese;
   std::string english;
   if (isCameraAndMicrophone(question.Kinds)) {
-    chinese = "使用你的摄像头和麦克风";
-    english = "use your camera and microphone";
+    chinese = texts::cameraAndMicrophoneChinese;
+    english = texts::cameraAndMicrophoneEnglish;
   } else {
     for (permissionKind kind : question.Kinds) {
-      const kindWording& wording = wordingOf(kind);
-      if (!chinese.empty()) chinese += "并";
-      if (!english.empty()) english += " and ";
+      texts::permissionWords wording = texts::permissionWordsFor(kind);
+      if (!chinese.empty()) chinese += texts::wantsJoinerChinese;
+      if (!english.empty()) english += texts::joinerEnglish;
       chinese += withDetail(wording.Chinese, detail);
       english += withDetail(wording.English, detail);
     }
     if (question.Kinds.empty()) {
-      chinese = withDetail(wordingOf(permissionKind::unknown).Chinese, detail);
-      english = withDetail(wordingOf(permissionKind::unknown).English, detail);
+      chinese = withDetail(texts::permissionWordsFor(permissionKind::unknown).Chinese, detail);
+      english = withDetail(texts::permissionWordsFor(permissionKind::unknown).English, detail);
     }
   }
-  return "此网站想要" + chinese + "。\nThis site wants to " + english + ".";
+  return texts::permissionQuestion(chinese, english);
 }
 
 std::string dialogTitle(const permissionQuestion& question) {
@@ -107,16 +71,16 @@ std::string dialogTitle(const permissionQuestion& question) {
   std::string chinese;
   std::string english;
   for (permissionKind kind : kinds) {
-    const kindWording& wording = wordingOf(kind);
-    if (!chinese.empty()) chinese += "和";
+    texts::permissionWords wording = texts::permissionWordsFor(kind);
+    if (!chinese.empty()) chinese += texts::namesJoinerChinese;
     chinese += wording.ChineseName;
     if (english.empty()) {
       english = wording.EnglishName;
     } else {
-      english += " and " + asciiLower(wording.EnglishName);
+      english += texts::joinerEnglish + asciiLower(wording.EnglishName);
     }
   }
-  return chinese + "权限 / " + english + " permission";
+  return texts::permissionTitle(chinese, english);
 }
 
 std::string notificationBody(std::string_view text, bool serviceReadsMarkup, std::size_t maxBytes) {

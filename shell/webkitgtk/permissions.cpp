@@ -5,40 +5,22 @@
 // request and is not remembered: the page may ask again. The dialogs do not
 // block: the request is kept and answered when the user answers, and a
 // request asked again while its dialog is up waits for that dialog.
-#include <map>
+#include "shell/webkitgtk/permissions.h"
+
 #include <optional>
 #include <string>
 
 #include "base/url.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/notifications.h"
 #include "shell/webkitgtk/permission_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
-constexpr const char* committedOriginKey = "corvane-committed-origin";
-
-permissionMemory& answersOfThisRun() {
-  static permissionMemory memory;
-  return memory;
-}
-
-pendingQuestions& questionsUp() {
-  static pendingQuestions pending;
-  return pending;
-}
-
-// The requests waiting for a dialog, each holding a reference.
-std::map<unsigned long, WebKitPermissionRequest*>& waitingRequests() {
-  static std::map<unsigned long, WebKitPermissionRequest*> requests;
-  return requests;
-}
-
-unsigned long nextRequestNumber() {
-  static unsigned long number = 0;
-  return ++number;
-}
-
 struct openDialog {
+  permissionRun* Run = nullptr;
   std::string Origin;
   permissionQuestion Question;
   std::optional<bool> Answer;  // none until a button is pressed
@@ -100,18 +82,10 @@ permissionQuestion questionOf(WebKitPermissionRequest* request) {
   return {{permissionKind::unknown}, G_OBJECT_TYPE_NAME(request)};
 }
 
-// The origin of the document on screen: taken when a load commits, since the
-// view's address already names a page it has only started to load.
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* origin = new std::string(browserOrigin(textOf(webkit_web_view_get_uri(view))));
-  g_object_set_data_full(G_OBJECT(view), committedOriginKey, origin,
-                         [](gpointer data) { delete static_cast<std::string*>(data); });
-}
-
-std::string committedOrigin(WebKitWebView* view) {
-  auto* origin = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), committedOriginKey));
-  return origin != nullptr ? *origin : std::string();
+// The origin of the document on screen, as its load committed: the view's
+// address already names a page it has only started to load.
+std::string committedOrigin(const browserWindow* window) {
+  return window != nullptr ? browserOrigin(window->Page.CommittedAddress) : std::string();
 }
 
 void answerRequest(WebKitPermissionRequest* request, bool allowed) {
@@ -132,8 +106,8 @@ GList* securityOrigins(const std::vector<std::string>& origins) {
 
 // Web processes started later (another site's page) learn the answers given
 // so far, so Notification.permission tells them without a request.
-void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer) {
-  const permissionMemory& answers = answersOfThisRun();
+void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer data) {
+  const permissionMemory& answers = static_cast<permissionRun*>(data)->Answers;
   GList* allowed = securityOrigins(answers.originsAnswered(permissionKind::notifications, true));
   GList* refused = securityOrigins(answers.originsAnswered(permissionKind::notifications, false));
   webkit_web_context_initialize_notification_permissions(context, allowed, refused);
@@ -152,10 +126,11 @@ void onPermissionAnswered(GtkDialog* dialog, int response, gpointer data) {
 // by a button, closed, or taken down with its window.
 void onPermissionDialogGone(GtkWidget*, gpointer data) {
   auto* open = static_cast<openDialog*>(data);
-  if (open->Answer) answersOfThisRun().remember(open->Origin, open->Question, *open->Answer);
+  permissionRun& run = *open->Run;
+  if (open->Answer) run.Answers.remember(open->Origin, open->Question, *open->Answer);
   bool allowed = open->Answer.value_or(false);
-  auto& requests = waitingRequests();
-  for (unsigned long number : questionsUp().finish(open->Origin, open->Question)) {
+  auto& requests = run.Waiting;
+  for (unsigned long number : run.Up.finish(open->Origin, open->Question)) {
     auto found = requests.find(number);
     if (found == requests.end()) continue;
     answerRequest(found->second, allowed);
@@ -175,8 +150,8 @@ void showPermissionDialog(GtkWindow* parent, openDialog* open) {
   gtk_window_set_title(GTK_WINDOW(dialog), dialogTitle(open->Question).c_str());
   // GTK names a question dialog "Question"; a screen reader reads what it asks.
   nameForScreenReaders(dialog, dialogTitle(open->Question));
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "拒绝 / _Deny", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "允许 / _Allow", GTK_RESPONSE_ACCEPT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::denyButton, GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::allowButton, GTK_RESPONSE_ACCEPT);
   // Enter does not give anything away.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   g_signal_connect(dialog, "response", G_CALLBACK(&onPermissionAnswered), open);
@@ -184,32 +159,34 @@ void showPermissionDialog(GtkWindow* parent, openDialog* open) {
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
-gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
-  std::string origin = committedOrigin(view);
+gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  permissionRun& run = *static_cast<permissionRun*>(data);
+  browserWindow* window = browserWindowOfView(view);
+  std::string origin = committedOrigin(window);
   permissionQuestion question = questionOf(request);
-  if (std::optional<bool> answer = answersOfThisRun().answerFor(origin, question)) {
+  if (std::optional<bool> answer = run.Answers.answerFor(origin, question)) {
     answerRequest(request, *answer);
     return TRUE;
   }
-  unsigned long number = nextRequestNumber();
-  waitingRequests()[number] = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
-  if (questionsUp().join(origin, question, number)) return TRUE;
-  browserWindow* window = browserWindowOfView(view);
+  unsigned long number = ++run.LastNumber;
+  run.Waiting[number] = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
+  if (run.Up.join(origin, question, number)) return TRUE;
   showPermissionDialog(window != nullptr ? window->Window : nullptr,
-                       new openDialog{origin, question, std::nullopt});
+                       new openDialog{&run, origin, question, std::nullopt});
   return TRUE;
 }
 
 // navigator.permissions.query() tells what this run's answers say; what was
 // not answered yet is left to the engine.
-gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer data) {
   permissionKind kind = kindOfPermissionName(textOf(webkit_permission_state_query_get_name(query)));
   if (kind == permissionKind::unknown) return FALSE;
   gchar* originString =
       webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query));
   std::string origin = browserOrigin(textOf(originString));
   g_free(originString);
-  std::optional<bool> answer = answersOfThisRun().answerFor(origin, {{kind}, ""});
+  std::optional<bool> answer =
+      static_cast<permissionRun*>(data)->Answers.answerFor(origin, {{kind}, ""});
   if (!answer) return FALSE;
   webkit_permission_state_query_finish(
       query, *answer ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
@@ -227,13 +204,12 @@ void enablePermissionFeatures(WebKitWebView* view) {
 void attachPermissionPrompts(browserWindow& window) {
   enablePermissionFeatures(window.View);
   attachDesktopNotifications(window);
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
-  g_signal_connect(window.View, "permission-request", G_CALLBACK(&onPermissionRequest), nullptr);
-  g_signal_connect(window.View, "query-permission-state", G_CALLBACK(&onQueryPermissionState),
-                   nullptr);
+  permissionRun* run = &window.Run->Permissions;
+  g_signal_connect(window.View, "permission-request", G_CALLBACK(&onPermissionRequest), run);
+  g_signal_connect(window.View, "query-permission-state", G_CALLBACK(&onQueryPermissionState), run);
 }
 
-void attachNotificationPermissions(WebKitWebContext* context) {
+void attachNotificationPermissions(WebKitWebContext* context, browserRun& run) {
   g_signal_connect(context, "initialize-notification-permissions",
-                   G_CALLBACK(&onInitializeNotificationPermissions), nullptr);
+                   G_CALLBACK(&onInitializeNotificationPermissions), &run.Permissions);
 }

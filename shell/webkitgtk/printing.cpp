@@ -13,16 +13,17 @@
 // before. The page's own script can wake that script but cannot reach it nor
 // change what it says, and an ask that comes without its report shows
 // nothing.
-#include <gtk/gtkunixprint.h>
+#include "shell/webkitgtk/printing.h"
 
-#include <functional>
-#include <string>
+#include <gtk/gtkunixprint.h>
 
 #include "base/log.h"
 #include "base/template_fill.h"
 #include "pages/webkitgtk/page_resources.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/print_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -35,32 +36,17 @@ constexpr const char* reportHandler = "corvanePrintAsk";
 
 double nowSeconds() { return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC; }
 
-// The last report, until the engine's print signal it belongs to. The
-// report leaves the web process just before the ask, but the two travel
-// apart and either may come first.
-struct pendingReport {
-  printAsker Asker;
-  double At = 0;
-};
-
-pendingReport& lastReport() {
-  static pendingReport report;
-  return report;
-}
-
 // A report older than this belongs to no ask (the ask of a page still
 // loading waits for its load, and then comes without one).
 constexpr double reportLifeSeconds = 2;
 
-printAsker takeReport() {
-  pendingReport& report = lastReport();
+printAsker takeReport(pendingReport& report) {
   printAsker asker = nowSeconds() - report.At <= reportLifeSeconds ? report.Asker : printAsker{};
   report = pendingReport{};
   return asker;
 }
 
-bool haveFreshReport() {
-  const pendingReport& report = lastReport();
+bool haveFreshReport(const pendingReport& report) {
   return report.Asker.Known && nowSeconds() - report.At <= reportLifeSeconds;
 }
 
@@ -68,42 +54,34 @@ bool haveFreshReport() {
 // as one that came without.
 constexpr guint reportWaitMs = 1000;
 
-struct askWaitingForReport {
-  WebKitWebView* View = nullptr;  // weak: the ask goes with its view
-  guint Deadline = 0;
-};
-
-askWaitingForReport& waitingAsk() {
-  static askWaitingForReport ask;
-  return ask;
-}
-
-void answerAsk(WebKitWebView* view, printAsker asker);
+void answerAsk(printAsks& asks, WebKitWebView* view, printAsker asker);
 
 // The waiting ask, answered with what has come for it by now.
-void answerWaitingAsk() {
-  askWaitingForReport& ask = waitingAsk();
+void answerWaitingAsk(printAsks& asks) {
+  askWaitingForReport& ask = asks.Waiting;
   WebKitWebView* view = ask.View;
   if (view != nullptr)
     g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&ask.View));
   if (ask.Deadline != 0) g_source_remove(ask.Deadline);
   ask = askWaitingForReport{};
-  if (view != nullptr) answerAsk(view, takeReport());
+  if (view != nullptr) answerAsk(asks, view, takeReport(asks.Report));
 }
 
-gboolean onReportWaitOver(gpointer) {
-  waitingAsk().Deadline = 0;
-  answerWaitingAsk();
+gboolean onReportWaitOver(gpointer data) {
+  auto& asks = *static_cast<printAsks*>(data);
+  asks.Waiting.Deadline = 0;
+  answerWaitingAsk(asks);
   return G_SOURCE_REMOVE;
 }
 
-void onReport(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+void onReport(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto& asks = *static_cast<printAsks*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (value == nullptr || !jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
-  lastReport() = pendingReport{readPrintAskerReport(text != nullptr ? text : ""), nowSeconds()};
+  asks.Report = pendingReport{readPrintAskerReport(text != nullptr ? text : ""), nowSeconds()};
   g_free(text);
-  if (waitingAsk().View != nullptr) answerWaitingAsk();
+  if (asks.Waiting.View != nullptr) answerWaitingAsk(asks);
 }
 
 struct openDialog {
@@ -190,39 +168,39 @@ scriptPrintHistory& historyOf(browserWindow& window) {
 
 // One line for a run of the same refusal, not one for each ask of a page
 // that asks every few milliseconds.
-void logRefusal(const std::string& line) {
-  static std::string last;
-  if (line != last) logLine(line);
-  last = line;
+void logRefusal(printAsks& asks, const std::string& line) {
+  if (line != asks.LastRefusal) logLine(line);
+  asks.LastRefusal = line;
 }
 
 // Our own dialog is shown in any case, so the engine's ask is taken at
 // once and answered once its report is in.
-gboolean onPageAsksToPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
-  if (haveFreshReport()) {
-    answerAsk(view, takeReport());
+gboolean onPageAsksToPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer data) {
+  auto& asks = *static_cast<printAsks*>(data);
+  if (haveFreshReport(asks.Report)) {
+    answerAsk(asks, view, takeReport(asks.Report));
     return TRUE;
   }
   // One ask waits at a time; an earlier one still waiting is answered now.
-  answerWaitingAsk();
-  askWaitingForReport& ask = waitingAsk();
+  answerWaitingAsk(asks);
+  askWaitingForReport& ask = asks.Waiting;
   ask.View = view;
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&ask.View));
-  ask.Deadline = g_timeout_add(reportWaitMs, &onReportWaitOver, nullptr);
+  ask.Deadline = g_timeout_add(reportWaitMs, &onReportWaitOver, &asks);
   return TRUE;
 }
 
-void answerAsk(WebKitWebView* view, printAsker asker) {
+void answerAsk(printAsks& asks, WebKitWebView* view, printAsker asker) {
   browserWindow* window = browserWindowOfView(view);
   if (window == nullptr) return;
   const char* page = webkit_web_view_get_uri(view);
   scriptPrintAnswer answer = answerScriptPrint(
       asker, page != nullptr ? page : "", historyOf(*window), printDialogUp(*window), nowSeconds());
   if (answer != scriptPrintAnswer::show) {
-    logRefusal(scriptPrintRefusalLine(answer, asker));
+    logRefusal(asks, scriptPrintRefusalLine(answer, asker));
     return;
   }
-  logRefusal("");
+  logRefusal(asks, "");
   GtkWindow* gtkWindow = window->Window;
   showPrintDialog(*window, [gtkWindow](bool printed) {
     if (browserWindow* still = browserWindowOf(GTK_WIDGET(gtkWindow))) {
@@ -235,11 +213,9 @@ void answerAsk(WebKitWebView* view, printAsker asker) {
 // with the page it was brought up for, as Chromium's print preview does:
 // a reload or a new page would otherwise be printed in its place. It goes
 // unanswered, so the new page starts with no wait of the old one's.
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void onLoadChanged(browserWindow& window, WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  browserWindow* window = browserWindowOfView(view);
-  if (window == nullptr) return;
-  if (auto* up = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window->Window), dialogKey))) {
+  if (auto* up = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window.Window), dialogKey))) {
     gtk_widget_destroy(up);
   }
 }
@@ -274,7 +250,7 @@ void showPrintDialog(browserWindow& window, std::function<void(bool printed)> an
   open->Answered = std::move(answered);
   g_signal_connect(open->Operation, "failed", G_CALLBACK(&onPrintFailed), nullptr);
   // GTK would name it in the desktop's language alone.
-  GtkWidget* dialog = gtk_print_unix_dialog_new("打印 / Print", window.Window);
+  GtkWidget* dialog = gtk_print_unix_dialog_new(texts::printTitle, window.Window);
   auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
   gtk_print_unix_dialog_set_manual_capabilities(
@@ -311,12 +287,12 @@ void attachPrinting(browserWindow& window) {
     addScript(scripts, std::string(printAskScript()), nullptr);
     addScript(scripts, reportScript(), reportWorld);
     std::string signal = std::string("script-message-received::") + reportHandler;
-    g_signal_connect(scripts, signal.c_str(), G_CALLBACK(&onReport), nullptr);
+    g_signal_connect(scripts, signal.c_str(), G_CALLBACK(&onReport), &window.Run->Printing);
     if (!webkit_user_content_manager_register_script_message_handler_in_world(
             scripts, reportHandler, reportWorld)) {
       logLine("cannot register the message handler of print asks");
     }
   }
-  g_signal_connect(window.View, "print", G_CALLBACK(&onPageAsksToPrint), nullptr);
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
+  g_signal_connect(window.View, "print", G_CALLBACK(&onPageAsksToPrint), &window.Run->Printing);
+  followPageLoads(window, &onLoadChanged);
 }

@@ -12,19 +12,13 @@
 #include "base/log.h"
 #include "shell/host.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
 // The helpers at the paths WebKit itself was built to run them from.
 constexpr const char* bubblewrapPath = "/usr/bin/bwrap";
 constexpr const char* dbusProxyPath = "/usr/bin/xdg-dbus-proxy";
-
-constexpr const char* sandboxMissingText =
-    "无法启动网页内容沙箱，Corvane 不会在没有沙箱的情况下显示网页。\n"
-    "请安装 bubblewrap 和 xdg-dbus-proxy 后再打开。\n"
-    "\n"
-    "The web content sandbox cannot be started, and Corvane does not show web pages without it.\n"
-    "Install bubblewrap and xdg-dbus-proxy, then open Corvane again.";
 
 // Empty when bubblewrap can make the namespaces WebKit asks for; else why not.
 std::string sandboxProblem() {
@@ -78,7 +72,7 @@ void requireWebSandbox(std::future<std::string>& trial) {
   std::string problem = trial.get();
   if (problem.empty()) return;
   logLine("cannot start the web content sandbox: " + problem);
-  messageBox("Corvane", sandboxMissingText);
+  messageBox("Corvane", texts::sandboxMissing);
   std::exit(1);
 }
 

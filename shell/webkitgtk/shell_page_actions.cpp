@@ -13,43 +13,7 @@
 
 namespace {
 
-constexpr const char* shownKey = "corvane-shell-page";
 constexpr const char* handlerKey = "corvane-shell-page-handler";
-
-struct shownPage {
-  std::string Nonce;
-  std::string Address;
-  GTlsCertificate* Certificate = nullptr;
-  bool Committed = false;  // the page's own load has committed: it is on screen
-
-  ~shownPage() {
-    if (Certificate != nullptr) g_object_unref(Certificate);
-  }
-};
-
-void freeShownPage(gpointer page) { delete static_cast<shownPage*>(page); }
-
-shownPage* shownPageOf(WebKitWebView* view) {
-  return static_cast<shownPage*>(g_object_get_data(G_OBJECT(view), shownKey));
-}
-
-void forgetShownPage(WebKitWebView* view) { g_object_set_data(G_OBJECT(view), shownKey, nullptr); }
-
-// The page's own load starts and commits after it was recorded; any load
-// after that replaces it, and its nonce is worth nothing from then on.
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  shownPage* page = shownPageOf(view);
-  if (page == nullptr) return;
-  if (event == WEBKIT_LOAD_STARTED && page->Committed) {
-    forgetShownPage(view);
-  } else if (event == WEBKIT_LOAD_COMMITTED) {
-    if (page->Committed) {
-      forgetShownPage(view);
-    } else {
-      page->Committed = true;
-    }
-  }
-}
 
 // A page shown for a failed load keeps the failing address as its own, so
 // reloading it loads that address again, and history stays as it was.
@@ -62,7 +26,7 @@ void loadAgain(WebKitWebView* view, const std::string& address) {
   }
 }
 
-void perform(WebKitWebView* view, shownPage& page, shellPageAction action) {
+void perform(WebKitWebView* view, const shellPageShown& page, shellPageAction action) {
   std::string address = page.Address;
   if (action == shellPageAction::continueAnyway) {
     if (page.Certificate == nullptr) return;
@@ -89,11 +53,11 @@ bool performForShownPage(const std::string& message) {
   for (GList* item = windows; item != nullptr && !done; item = item->next) {
     browserWindow* window = browserWindowOf(GTK_WIDGET(item->data));
     if (window == nullptr || window->View == nullptr) continue;
-    shownPage* page = shownPageOf(window->View);
-    if (page == nullptr || !page->Committed) continue;
-    shellPageAction action = readShellPageMessage(message, page->Nonce);
+    if (!window->Page.showsShellPage()) continue;
+    const shellPageShown& page = *window->Page.ShellPage;
+    shellPageAction action = readShellPageMessage(message, page.Nonce);
     if (action == shellPageAction::none) continue;
-    perform(window->View, *page, action);
+    perform(window->View, page, action);
     done = true;
   }
   g_list_free(windows);
@@ -125,7 +89,6 @@ void prepareShellPages(browserWindow& window) {
       logLine("cannot register the message handler of the shell's pages");
     }
   }
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
 }
 
 // The view reports the address as its own; the document is based on the
@@ -134,13 +97,13 @@ void prepareShellPages(browserWindow& window) {
 // that page could then read the page's nonce and key.
 void showShellPage(browserWindow& window, const std::string& html, const std::string& address,
                    const std::string& nonce, GTlsCertificate* certificate) {
-  auto* page = new shownPage;
+  auto page = std::make_unique<shellPageShown>();
   page->Nonce = nonce;
   page->Address = address.empty() ? std::string(shellPageBase) : address;
   if (certificate != nullptr) page->Certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
-  g_object_set_data_full(G_OBJECT(window.View), shownKey, page, &freeShownPage);
-  webkit_web_view_load_alternate_html(window.View, html.c_str(), page->Address.c_str(),
-                                      shellPageBase);
+  window.Page.ShellPage = std::move(page);
+  webkit_web_view_load_alternate_html(window.View, html.c_str(),
+                                      window.Page.ShellPage->Address.c_str(), shellPageBase);
 }
 
 // A popup's page never gets one: its document may share its opener's origin.

@@ -6,49 +6,9 @@
 #include "base/text.h"
 #include "base/url.h"
 #include "pages/webkitgtk/page_resources.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
-
-struct words {
-  std::string_view Heading;  // "中文 / English"
-  std::string_view Chinese;  // the explanation, in two lines
-  std::string_view English;
-};
-
-words wordsFor(loadFailure failure) {
-  switch (failure) {
-    case loadFailure::refused:
-      return {"无法连接 / Cannot connect", "服务器拒绝了连接，它可能没有运行。",
-              "The server refused the connection; it may not be running."};
-    case loadFailure::nameNotFound:
-      return {"找不到服务器 / Server not found", "找不到这个服务器名称，请检查地址。",
-              "The server's name could not be found; check the address."};
-    case loadFailure::timedOut:
-      return {"连接超时 / Connection timed out", "服务器没有及时响应。",
-              "The server did not answer in time."};
-    case loadFailure::unreachable:
-      return {"无法访问服务器 / Server unreachable", "网络无法到达服务器，请检查网络连接。",
-              "The network cannot reach the server; check your connection."};
-    case loadFailure::connectionReset:
-      return {"连接中断 / Connection interrupted", "服务器在发送页面时断开了连接。",
-              "The server broke off the connection while sending the page."};
-    case loadFailure::secureConnection:
-      return {"安全连接失败 / Secure connection failed", "无法与服务器建立安全连接。",
-              "A secure connection to the server could not be made."};
-    case loadFailure::plainHttp:
-      return {"服务器只用 HTTP / Server uses HTTP only",
-              "此地址以 https:// 开头，但服务器以普通 HTTP 应答。",
-              "This address starts with https://, but the server answers in plain HTTP."};
-    case loadFailure::certificate:
-      return {"证书不受信任 / Certificate not trusted",
-              "服务器的证书未通过验证，此连接可能不安全。",
-              "The server's certificate could not be verified; this connection may not be safe."};
-    case loadFailure::none:
-    case loadFailure::other:
-      break;
-  }
-  return {"无法打开页面 / Cannot open the page", "页面无法加载。", "The page could not be loaded."};
-}
 
 // At most limit bytes, never cutting a UTF-8 sequence, "…" where cut.
 std::string shortened(std::string_view text, std::size_t limit) {
@@ -74,7 +34,7 @@ struct pageParts {
   bool ReloadSetupPage = false;
 };
 
-std::string pageHtml(const words& said, const pageParts& parts) {
+std::string pageHtml(const texts::pageWords& said, const pageParts& parts) {
   std::string address = markupEscaped(shownAddress(parts.Address));
   std::string offered = markupEscaped(shownAddress(parts.Offered));
   std::string key = jsonStringContent(parts.PageKey);
@@ -197,52 +157,28 @@ std::string loadErrorPageHtml(const loadErrorPage& page) {
   // stored without a deliberate click.
   parts.Change = page.ChangeServer;
   parts.Continue = parts.Certificate && page.MayContinue;
-  return pageHtml(wordsFor(page.Failure), parts);
+  return pageHtml(texts::loadFailureWords(page.Failure), parts);
 }
 
 std::string crashPageHtml(const crashPage& page) {
-  constexpr std::string_view heading = "页面已停止运行 / This page stopped working";
-  words said{heading, "网页内容意外结束。", "The page's content ended unexpectedly."};
-  if (page.MemoryLimit) {
-    said = {heading, "网页使用的内存过多，已被停止。",
-            "The page used too much memory and was stopped."};
-  }
   pageParts parts;
   parts.Address = page.Address;
   parts.Nonce = page.Nonce;
   parts.PageKey = page.PageKey;
   parts.Stopped = true;
   parts.ReloadSetupPage = page.ReloadSetupPage;
-  return pageHtml(said, parts);
+  return pageHtml(texts::crashWords(page.MemoryLimit), parts);
 }
 
 std::vector<std::string> certificateProblems(unsigned flags) {
-  struct problem {
-    unsigned Flag;
-    const char* Text;
-  };
-  // The bits of GTlsCertificateFlags, in their order.
-  static const problem known[] = {
-      {1u << 0,
-       "证书的签发者不受信任（例如自签名证书） / The certificate's issuer is not trusted "
-       "(for example, a self-signed certificate)"},
-      {1u << 1,
-       "证书不属于这个地址的主机 / The certificate does not belong to this address's host"},
-      {1u << 2, "证书尚未生效 / The certificate is not valid yet"},
-      {1u << 3, "证书已过期 / The certificate has expired"},
-      {1u << 4, "证书已被吊销 / The certificate has been revoked"},
-      {1u << 5, "证书使用了不安全的算法 / The certificate uses an insecure algorithm"},
-  };
-  constexpr const char* otherProblem =
-      "检查证书时出现了其他错误 / Another error came up while checking the certificate";
   std::vector<std::string> problems;
   unsigned left = flags;
-  for (const problem& each : known) {
+  for (const texts::certificateProblemWords& each : texts::certificateProblemTexts) {
     if ((flags & each.Flag) != 0) problems.emplace_back(each.Text);
     left &= ~each.Flag;
   }
   // The generic bit, any bit GIO may add later, or no reason at all.
-  if (left != 0 || problems.empty()) problems.emplace_back(otherProblem);
+  if (left != 0 || problems.empty()) problems.emplace_back(texts::otherCertificateProblem);
   return problems;
 }
 

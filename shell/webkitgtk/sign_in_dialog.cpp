@@ -19,6 +19,7 @@
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/registrable_domain.h"
 #include "shell/webkitgtk/sign_in_rules.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ GtkWidget* namedField(GtkGrid* grid, int row, const char* labelText, bool secret
 
 GtkWidget* makeDialog(GtkWindow* parent, const signInWording& wording, signInAsk& ask) {
   GtkWidget* dialog = gtk_dialog_new_with_buttons(
-      wording.Title.c_str(), parent, GTK_DIALOG_DESTROY_WITH_PARENT, "取消 / _Cancel",
-      GTK_RESPONSE_CANCEL, "登录 / _Sign in", GTK_RESPONSE_OK, nullptr);
+      wording.Title.c_str(), parent, GTK_DIALOG_DESTROY_WITH_PARENT, texts::cancelButton,
+      GTK_RESPONSE_CANCEL, texts::signInButton, GTK_RESPONSE_OK, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
 
@@ -171,8 +172,8 @@ GtkWidget* makeDialog(GtkWindow* parent, const signInWording& wording, signInAsk
   if (!wording.Notes.empty()) {
     gtk_grid_attach(GTK_GRID(grid), textLabel(wording.Notes, false), 0, row++, 2, 1);
   }
-  ask.Name = namedField(GTK_GRID(grid), row++, "用户名 / _User name", false);
-  ask.Password = namedField(GTK_GRID(grid), row++, "密码 / _Password", true);
+  ask.Name = namedField(GTK_GRID(grid), row++, texts::userNameField, false);
+  ask.Password = namedField(GTK_GRID(grid), row++, texts::passwordField, true);
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), grid, TRUE, TRUE, 0);
   return dialog;
 }

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/url.h"
 #include "base/url_host.h"
+#include "shell/webkitgtk/texts.h"
 
 namespace {
 
@@ -32,32 +33,26 @@ void addNote(std::string& notes, const std::string& note) {
 
 signInWording signInWordingFor(const signInAsker& asker) {
   signInWording wording;
-  wording.Title = "登录 / Sign in";
+  wording.Title = texts::signInTitle;
   std::string host = hostText(asker);
   if (isAnotherSite(asker)) {
-    wording.Notes =
-        "页面中的另一个网站要求登录，不是你的服务器。\nAnother site inside this page asks, not "
-        "your server.";
+    wording.Notes = texts::anotherSiteAsks;
   }
   if (asker.Proxy) {
     std::string place = host + (asker.Port != 0 ? ":" + std::to_string(asker.Port) : "");
-    wording.Heading =
-        "代理服务器 " + place + " 要求登录。\nThe proxy " + place + " asks you to sign in.";
+    wording.Heading = texts::proxyAsksToSignIn(place);
   } else {
     std::string scheme = plainLine(asciiLower(asker.Scheme), 20);
     std::optional<int> port;
     if (asker.Port != 0) port = static_cast<int>(asker.Port);
     std::string origin = originOf(scheme, host, port);
-    wording.Heading = origin + " 要求登录。\n" + origin + " asks you to sign in.";
+    wording.Heading = texts::siteAsksToSignIn(origin);
     if (scheme != "https") {
-      addNote(wording.Notes,
-              "与此网站的连接不是私密连接。\nYour connection to this site is not private.");
+      addNote(wording.Notes, texts::connectionNotPrivate);
     }
   }
   if (asker.Retry) {
-    addNote(wording.Notes,
-            "用户名或密码不正确，请重试。\nThe user name or password was not accepted. "
-            "Try again.");
+    addNote(wording.Notes, texts::signInNotAccepted);
   }
   return wording;
 }

@@ -5,12 +5,7 @@
 #include <string_view>
 
 #include "shell/host.h"
-
-namespace {
-
-constexpr const char* usageLine = "用法 / Usage: corvane [--change-server]";
-
-}  // namespace
+#include "shell/webkitgtk/texts.h"
 
 startOptions readStartOptions(int argc, const char* const* argv) {
   startOptions options;
@@ -19,7 +14,7 @@ startOptions readStartOptions(int argc, const char* const* argv) {
     if (argument == "--change-server" && !options.ChangeServer) {
       options.ChangeServer = true;
     } else {
-      options.Usage = usageLine;
+      options.Usage = texts::usage;
       options.ChangeServer = false;
       break;
     }

@@ -3,33 +3,24 @@
 // holds the address alone. A page takes its host's level when it commits;
 // a level the user picks is kept for the host and given to every window
 // showing a page of it.
+#include "shell/webkitgtk/zoom_memory.h"
+
 #include <string>
 
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
-#include "shell/webkitgtk/zoom_levels.h"
 
 namespace {
-
-struct zoomMemory {
-  std::string File;  // empty until the profile folder is known
-  zoomLevels Levels;
-};
-
-zoomMemory& memory() {
-  static zoomMemory kept;
-  return kept;
-}
 
 std::string hostShownIn(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return zoomHostOf(uri != nullptr ? uri : "");
 }
 
-double levelFor(const std::string& host) {
-  const zoomLevels& levels = memory().Levels;
+double levelFor(const zoomLevels& levels, const std::string& host) {
   auto kept = levels.find(host);
   return kept != levels.end() ? kept->second : 1.0;
 }
@@ -38,16 +29,20 @@ void showAt(WebKitWebView* view, double level) {
   if (webkit_web_view_get_zoom_level(view) != level) webkit_web_view_set_zoom_level(view, level);
 }
 
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) showAt(view, levelFor(hostShownIn(view)));
+void onLoadChanged(browserWindow& window, WebKitLoadEvent event) {
+  const zoomMemory& kept = window.Run->Zoom;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    showAt(window.View, levelFor(kept.Levels, hostShownIn(window.View)));
+  }
 }
 
-void onZoomChanged(WebKitWebView* view, GParamSpec*, gpointer) {
-  zoomMemory& kept = memory();
+void onZoomChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+  browserRun& run = *static_cast<browserRun*>(data);
+  zoomMemory& kept = run.Zoom;
   std::string host = hostShownIn(view);
   double level = webkit_web_view_get_zoom_level(view);
   if (!rememberZoomLevel(kept.Levels, host, level)) return;
-  for (browserWindow* window : openBrowserWindows()) {
+  for (browserWindow* window : run.Windows) {
     if (window->View != view && hostShownIn(window->View) == host) showAt(window->View, level);
   }
   if (!kept.File.empty() && !replaceFileDurably(kept.File, writeZoomLevels(kept.Levels))) {
@@ -57,14 +52,14 @@ void onZoomChanged(WebKitWebView* view, GParamSpec*, gpointer) {
 
 }  // namespace
 
-void keepZoomLevelsIn(const std::string& profileFolder) {
-  zoomMemory& kept = memory();
+void keepZoomLevelsIn(browserRun& run, const std::string& profileFolder) {
+  zoomMemory& kept = run.Zoom;
   kept.File = joinPosixPath(profileFolder, zoomLevelsFileName);
   auto [text, read] = readWholeFile(kept.File);
   kept.Levels = read ? readZoomLevels(text) : zoomLevels();
 }
 
 void attachZoomMemory(browserWindow& window) {
-  g_signal_connect(window.View, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
-  g_signal_connect(window.View, "notify::zoom-level", G_CALLBACK(&onZoomChanged), nullptr);
+  followPageLoads(window, &onLoadChanged);
+  g_signal_connect(window.View, "notify::zoom-level", G_CALLBACK(&onZoomChanged), window.Run);
 }

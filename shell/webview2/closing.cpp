@@ -11,6 +11,7 @@
 
 #include "pages/webview2/page_resources.h"
 #include "platform/wide_text.h"
+#include "shell/webview2/texts.h"
 #include "shell/webview2/windows_host.h"
 
 using namespace webview2;
@@ -58,10 +59,7 @@ void windowsHost::closeAnswered(unsigned ask, HRESULT result, const wchar_t* res
 void windowsHost::takeCloseAnswer() {
   if (Closing.State == closeState::agreed) return closeNow();
   if (Closing.State != closeState::question) return;
-  bool stay = askChoice(Window,
-                        "离开此页？/ Leave this page?\n\n"
-                        "你所做的更改可能不会保存。\nChanges you made may not be saved.",
-                        "留下 / Stay", "离开 / Leave");
+  bool stay = askChoice(Window, texts::leavePageBox(), texts::stayButton, texts::leaveButton);
   if (Closing.State != closeState::question) return;  // the window went meanwhile
   if (!stay) return closeNow();
   Closing.State = closeState::open;

@@ -1,4 +1,4 @@
-// The missing-runtime message box of the Windows host, and its text.
+// The missing-runtime message box of the Windows host.
 #include <windows.h>
 
 #include <optional>
@@ -6,6 +6,7 @@
 
 #include "platform/wide_text.h"
 #include "shell/host.h"
+#include "shell/webview2/texts.h"
 
 void messageBox(const std::string& caption, const std::string& text) {
   // No text where the text holds NUL and so cannot be handed to Windows.
@@ -16,8 +17,4 @@ void messageBox(const std::string& caption, const std::string& text) {
               wideCaption ? wideCaption->c_str() : nullptr, MB_OK | MB_ICONINFORMATION);
 }
 
-std::string missingBrowserText() {
-  return std::string("需要 Microsoft Edge WebView2 运行时。\n") + "请从 " +
-         CORVANE_WEBVIEW2_DOWNLOAD_URL + " 下载安装后再打开。\n" + "\n" +
-         "Microsoft Edge WebView2 Runtime is required.";
-}
+std::string missingBrowserText() { return texts::missingRuntime(); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "shell/webview2/texts.h"
 #include "shell/webview2/windows_host.h"
 
 using namespace webview2;
@@ -100,11 +101,7 @@ void windowsHost::stopRestarting(const std::string& logged) {
   Failures.GaveUp = true;
   Failures.Starting = false;
   closeBrowser();
-  tellOwned(Window,
-            "浏览器组件反复意外退出，Corvane 不再重新启动它。请关闭窗口后重新打开。\n"
-            "The browser keeps exiting unexpectedly, so Corvane no longer restarts it. "
-            "Close the window and open it again.\n\n" +
-                logged);
+  tellOwned(Window, texts::browserGaveUp(logged));
 }
 
 void windowsHost::pageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
@@ -115,8 +112,7 @@ void windowsHost::pageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     if (!Failures.Unresponsive.reported(now)) return;
     logLine("The page is not responding");
     Failures.Asking = true;
-    bool wait = askChoice(Window, "页面没有响应。\nThe page is not responding.", "等待 / Wait",
-                          "重新加载 / Reload");
+    bool wait = askChoice(Window, texts::pageNotResponding, texts::waitButton, texts::reloadButton);
     Failures.Asking = false;
     if (wait) {
       Failures.Unresponsive.waited(GetTickCount64());
@@ -126,8 +122,8 @@ void windowsHost::pageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   } else if (Failures.PageExits.add(now, minuteMs) > 1) {
     // Once more within a minute: reloading again could loop.
     Failures.Asking = true;
-    bool reload = askChoice(Window, "页面的进程再次意外退出。\nThe page's process stopped again.",
-                            "重新加载 / Reload", "关闭 / Close");
+    bool reload =
+        askChoice(Window, texts::pageStoppedAgain, texts::reloadButton, texts::closeButton);
     Failures.Asking = false;
     if (!reload) return closeNow();
   }

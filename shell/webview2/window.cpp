@@ -9,6 +9,7 @@
 #include "bridge/bridge.h"
 #include "platform/wide_text.h"
 #include "shell/webview2/rules.h"
+#include "shell/webview2/texts.h"
 #include "shell/webview2/windows_host.h"
 
 namespace {
@@ -63,7 +64,8 @@ void appendChangeServerItem(HWND window) {
   HMENU menu = GetSystemMenu(window, FALSE);
   if (menu == nullptr) return;
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, changeServerCommand, L"更改服务器… / Change server…");
+  std::wstring item = toWide(texts::changeServerItem).value_or(std::wstring());
+  AppendMenuW(menu, MF_STRING, changeServerCommand, item.c_str());
 }
 
 bool isChangeServerCommand(WPARAM command) { return (command & 0xFFF0) == changeServerCommand; }
