@@ -157,17 +157,15 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
   return TRUE;  // handled: no menu
 }
 
-// Debug off (developer extras off): no browser context menu, in any window.
-void refuseContextMenuWithoutDebug(browserWindow& window) {
-  if (webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(window.View)))
-    return;
+// No browser context menu, in any window, as there are no developer tools.
+void refuseContextMenu(browserWindow& window) {
   g_signal_connect(window.View, "context-menu", G_CALLBACK(&onContextMenu), nullptr);
 }
 
 }  // namespace
 
 void attachWindowConcerns(browserWindow& window) {
-  refuseContextMenuWithoutDebug(window);
+  refuseContextMenu(window);
   prepareShellPages(window);
   attachNewWindows(window);
   attachLinkClicks(window);
