@@ -84,6 +84,7 @@ struct browserWindow {
   double WheelDeltaLeft = 0;         // smooth wheel deltas not a notch yet (browser_keys.cpp)
   gint64 LastPageGesture = 0;        // when the page was last handed a gesture (page_first.cpp)
   GtkWidget* FileChooser = nullptr;  // the window's file chooser while it is up (file_chooser.cpp)
+  GtkWidget* FindBar = nullptr;      // in Bars once first opened (find_bar.cpp)
   GtkWidget* PrintDialog = nullptr;  // the window's print dialog while it is up (printing.cpp)
   scriptPrintHistory PrintHistory;   // how its page's asks to print went (printing.cpp)
   // What concerns do when the page's load moves on, after Page is current,
