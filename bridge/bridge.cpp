@@ -9,6 +9,7 @@
 #include "base/url.h"
 #include "bridge/call_message.h"
 #include "bridge/page_function.h"
+#include "bridge/popup_guard.h"
 #include "bridge/scripts.h"
 #include "bridge/sender.h"
 #include "settings/normalize.h"
@@ -30,20 +31,20 @@ bool arityMatches(const pageFunction& function, std::size_t argumentCount) {
 }
 
 // Outcome of a valid call message from an admitted document.
-callOutcome answer(host& window, const callMessage& message) {
+callOutcome answer(pageBridge& bridge, const callMessage& message) {
   pageFunction function;
   {
-    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
-    auto found = window.Bridge.Functions.find(message.Method);
-    if (found == window.Bridge.Functions.end()) return callOutcome();
+    std::lock_guard<std::mutex> guard(bridge.Lock);
+    auto found = bridge.Functions.find(message.Method);
+    if (found == bridge.Functions.end()) return callOutcome();
     function = found->second;
   }
   if (!arityMatches(function, message.Params.size())) return failed("function arguments mismatch");
   return function.Call(message.Params);
 }
 
-std::string storedServer(const host& window) {
-  const config* settings = window.Bridge.Settings;
+std::string storedServer(const pageBridge& bridge) {
+  const config* settings = bridge.Settings;
   return settings != nullptr ? settings->Server : std::string();
 }
 
@@ -51,9 +52,9 @@ std::string storedServer(const host& window) {
 // tells it, the one the document gives itself as well: a document that is
 // being replaced may still call after the next one committed.
 // Empty when admitted; else the origin to name in the log.
-std::optional<std::string> refusedServerPage(const host& window, const webMessage& message) {
-  std::string server = storedServer(window);
-  const std::set<std::string>& letThrough = window.Bridge.LetThroughHosts;
+std::optional<std::string> refusedServerPage(const pageBridge& bridge, const webMessage& message) {
+  std::string server = storedServer(bridge);
+  const std::set<std::string>& letThrough = bridge.LetThroughHosts;
   if (!senderAllowed(message.SourceUrl, server) ||
       overLetThroughCertificate(message.SourceUrl, letThrough)) {
     return urlOrigin(message.SourceUrl);
@@ -67,59 +68,70 @@ std::optional<std::string> refusedServerPage(const host& window, const webMessag
 
 // The echo and the reply of a message go only to the document that sent it:
 // whatever came next, perhaps of another origin, must not read them.
-void runReply(host& window, const std::string& reply, const std::string& document) {
-  if (window.currentDocument() != document) {
-    countDroppedForGoneDocument(window, document);
+void runReply(pageBridge& bridge, const std::string& reply, const std::string& document) {
+  if (bridge.Host.currentDocument() != document) {
+    countDroppedForGoneDocument(bridge, document);
     return;
   }
-  window.runScript(reply, document);
+  bridge.Host.runScript(reply, document);
+}
+
+// Popups get no page functions, no marker: the host names its popups'
+// documents, the bridge keeps its scripts out of them.
+void addOutsidePopups(pageBridge& bridge, const std::string& script) {
+  bridge.Host.addDocumentCreationScript(outsidePopups(script, bridge.Host.popupDocumentTest()));
 }
 
 }  // namespace
 
 // One line for a burst, not one for each: a page that goes while it posts
 // may leave thousands behind.
-void countDroppedForGoneDocument(host& window, const std::string& document) {
-  if (document != window.Bridge.LastGoneDocument) logDroppedForGoneDocuments(window);
-  window.Bridge.LastGoneDocument = document;
-  ++window.Bridge.DroppedForGone;
+void countDroppedForGoneDocument(pageBridge& bridge, const std::string& document) {
+  if (document != bridge.LastGoneDocument) logDroppedForGoneDocuments(bridge);
+  bridge.LastGoneDocument = document;
+  ++bridge.DroppedForGone;
 }
 
-void logDroppedForGoneDocuments(host& window) {
-  int dropped = window.Bridge.DroppedForGone;
+void logDroppedForGoneDocuments(pageBridge& bridge) {
+  int dropped = bridge.DroppedForGone;
   if (dropped == 0) return;
-  window.Bridge.DroppedForGone = 0;
+  bridge.DroppedForGone = 0;
   logLine("dropped " + std::to_string(dropped) +
           " echoes and replies: the document that sent the message had gone");
 }
 
-void queueAction(host& window, std::function<void()> action) {
-  {
-    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
-    window.Bridge.Actions.push_back(std::move(action));
-  }
-  window.wakeUiThread();
+bool actionsQueued(pageBridge& bridge) {
+  std::lock_guard<std::mutex> guard(bridge.Lock);
+  return !bridge.Actions.empty();
 }
 
-void drainQueue(host& window) {
+void queueAction(pageBridge& bridge, std::function<void()> action) {
+  {
+    std::lock_guard<std::mutex> guard(bridge.Lock);
+    bridge.Actions.push_back(std::move(action));
+  }
+  bridge.Host.wakeUiThread();
+}
+
+void drainQueue(pageBridge& bridge) {
   std::vector<std::function<void()>> batch;
   {
-    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
-    batch.swap(window.Bridge.Actions);
+    std::lock_guard<std::mutex> guard(bridge.Lock);
+    batch.swap(bridge.Actions);
   }
   for (auto& action : batch) action();
 }
 
-void handleWebMessage(host& window, const webMessage& message) {
-  bool fromCurrent = message.Document == window.currentDocument();
+void handleWebMessage(pageBridge& bridge, const webMessage& message) {
+  bool fromCurrent = message.Document == bridge.Host.currentDocument();
   // A message of the document on screen ends a burst of drops.
-  if (fromCurrent) logDroppedForGoneDocuments(window);
-  std::optional<std::string> refusedAs = refusedServerPage(window, message);
+  if (fromCurrent) logDroppedForGoneDocuments(bridge);
+  std::optional<std::string> refusedAs = refusedServerPage(bridge, message);
   // A message that is not a string reads as empty text, which is invalid.
   const std::string text = message.Text.value_or(std::string());
   callMessageRead read = readCallMessage(text, !refusedAs);
   bool fromShellPage =
-      read.Error.empty() && shellPageKeyMatches(read.Message.PageKey, window.Bridge.ShellPageKey);
+      read.Error.empty() && shellPageKeyMatches(read.Message.PageKey, bridge.ShellPageKey);
   if (fromShellPage && refusedAs) read = readCallMessage(text);  // its arguments, this time
   if (!read.Error.empty()) {
     logLine("invalid RPC message: " + read.Error);
@@ -127,7 +139,7 @@ void handleWebMessage(host& window, const webMessage& message) {
     const callMessage& call = read.Message;
     callOutcome outcome;
     if (fromShellPage || !refusedAs) {
-      outcome = answer(window, call);
+      outcome = answer(bridge, call);
     } else {
       // The origin only: the rest of the address may carry private data.
       logLine("refused a page call from " + *refusedAs);
@@ -137,35 +149,35 @@ void handleWebMessage(host& window, const webMessage& message) {
     // asked for is requested before the reply runs.
     std::string reply = outcome.Failed ? failureReplyScript(call.Id, outcome.Error)
                                        : successReplyScript(call.Id, outcome.ResultJson);
-    queueAction(window, [&window, reply = std::move(reply), document = message.Document] {
-      runReply(window, reply, document);
+    queueAction(bridge, [&bridge, reply = std::move(reply), document = message.Document] {
+      runReply(bridge, reply, document);
     });
   }
   // The shell's pages take no echo: their key stays out of every document.
   if (fromShellPage) return;
   if (fromCurrent) {
-    window.postWebMessage(message.Text, message.Document);
+    bridge.Host.postWebMessage(message.Text, message.Document);
   } else {
-    countDroppedForGoneDocument(window, message.Document);
+    countDroppedForGoneDocument(bridge, message.Document);
   }
 }
 
-void noteCertificateLetThrough(host& window, const std::string& address) {
+void noteCertificateLetThrough(pageBridge& bridge, const std::string& address) {
   std::string name = comparableHost(address);
-  if (!name.empty()) window.Bridge.LetThroughHosts.insert(name);
+  if (!name.empty()) bridge.LetThroughHosts.insert(name);
 }
 
-void registerPageFunction(host& window, const std::string& name, pageFunction function) {
+void registerPageFunction(pageBridge& bridge, const std::string& name, pageFunction function) {
   {
-    std::lock_guard<std::mutex> guard(window.Bridge.Lock);
-    window.Bridge.Functions[name] = std::move(function);
+    std::lock_guard<std::mutex> guard(bridge.Lock);
+    bridge.Functions[name] = std::move(function);
   }
-  window.addDocumentCreationScript(bindingScript(name));
+  addOutsidePopups(bridge, bindingScript(name));
 }
 
-pageFunction saveServerFunction(host& window, config& settings) {
-  return makePageFunction([&window, &settings](const std::string& typed) {
-    if (window.Bridge.ServerLocked) {
+pageFunction saveServerFunction(pageBridge& bridge, config& settings) {
+  return makePageFunction([&bridge, &settings](const std::string& typed) {
+    if (bridge.ServerLocked) {
       logLine("the administrator set the server: qvSaveServer stores nothing");
       return false;
     }
@@ -173,39 +185,39 @@ pageFunction saveServerFunction(host& window, config& settings) {
     if (!accepted) return false;
     settings.Server = address;
     saveConfig(address);  // a failed write keeps the address for this run only
-    queueAction(window, [&window, url = address] { window.navigate(url); });
+    queueAction(bridge, [&bridge, url = address] { bridge.Host.navigate(url); });
     return true;
   });
 }
 
-std::string newShellPageKey(host& window) {
-  window.Bridge.ShellPageKey = randomHexToken();
-  if (window.Bridge.ShellPageKey.empty()) {
+std::string newShellPageKey(pageBridge& bridge) {
+  bridge.ShellPageKey = randomHexToken();
+  if (bridge.ShellPageKey.empty()) {
     logLine("no random source: the shell's pages cannot call the page functions");
   }
-  return window.Bridge.ShellPageKey;
+  return bridge.ShellPageKey;
 }
 
-void showSetupPage(host& window, const std::string& address) {
-  window.showPageText(setupPage(address, "", newShellPageKey(window)));
+void showSetupPage(pageBridge& bridge, const std::string& address) {
+  bridge.Host.showPageText(setupPage(address, "", newShellPageKey(bridge)));
 }
 
-void queueChangeServer(host& window) {
-  if (window.Bridge.ServerLocked) {
+void queueChangeServer(pageBridge& bridge) {
+  if (bridge.ServerLocked) {
     logLine("the administrator set the server: the setup page is not shown");
     return;
   }
-  queueAction(window, [&window] { showSetupPage(window, storedServer(window)); });
+  queueAction(bridge, [&bridge] { showSetupPage(bridge, storedServer(bridge)); });
 }
 
-// The record it reads is the one registerPageBridge gave the window.
-pageFunction changeServerFunction(host& window) {
-  return makePageFunction([&window]() { queueChangeServer(window); });
+// The record it reads is the one registerPageBridge gave the bridge.
+pageFunction changeServerFunction(pageBridge& bridge) {
+  return makePageFunction([&bridge]() { queueChangeServer(bridge); });
 }
 
-void registerPageBridge(host& window, config& settings, std::string_view platform) {
-  window.Bridge.Settings = &settings;
-  registerPageFunction(window, "qvSaveServer", saveServerFunction(window, settings));
-  registerPageFunction(window, "qvChangeServer", changeServerFunction(window));
-  window.addDocumentCreationScript(markerScript(platform));
+void registerPageBridge(pageBridge& bridge, config& settings, std::string_view platform) {
+  bridge.Settings = &settings;
+  registerPageFunction(bridge, "qvSaveServer", saveServerFunction(bridge, settings));
+  registerPageFunction(bridge, "qvChangeServer", changeServerFunction(bridge));
+  addOutsidePopups(bridge, markerScript(platform));
 }

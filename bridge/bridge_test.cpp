@@ -42,7 +42,7 @@ class bridge_test : public testing::Test {
     root = mkdtemp(pattern);
     setenv("APPDATA", root.c_str(), 1);
     settings.Server = startServer;
-    registerPageBridge(window, settings, "windows");
+    registerPageBridge(window.Bridge, settings, "windows");
     window.Events.clear();
   }
   void TearDown() override { fs::remove_all(root); }
@@ -53,7 +53,8 @@ class bridge_test : public testing::Test {
   std::vector<std::string> receive(std::optional<std::string> text,
                                    std::string source = startServer + "/app") {
     testing::internal::CaptureStderr();
-    handleWebMessage(window, webMessage{std::move(text), std::move(source), std::nullopt, ""});
+    handleWebMessage(window.Bridge,
+                     webMessage{std::move(text), std::move(source), std::nullopt, ""});
     return logMessages(testing::internal::GetCapturedStderr());
   }
 
@@ -75,7 +76,7 @@ class bridge_test : public testing::Test {
 TEST(bridge_registration_test, two_functions_then_the_marker) {
   fakeHost window;
   config settings{"https://alpha.example"};
-  registerPageBridge(window, settings, "windows");
+  registerPageBridge(window.Bridge, settings, "windows");
   EXPECT_EQ(window.Events, (std::vector<hostEvent>{
                                {"addDocumentCreationScript", bindingScript("qvSaveServer")},
                                {"addDocumentCreationScript", bindingScript("qvChangeServer")},
@@ -90,13 +91,32 @@ TEST(bridge_registration_test, two_functions_then_the_marker) {
   EXPECT_EQ(window.pendingThreadMessages(), 0u);  // registration queues nothing
 }
 
+// Popups get no page functions and no marker: every script of the bridge
+// stands aside where the host's popup test holds.
+TEST(bridge_registration_test, scripts_stand_aside_in_the_hosts_popups) {
+  fakeHost window;
+  window.PopupTest = "window.opener";
+  config settings{"https://alpha.example"};
+  registerPageBridge(window.Bridge, settings, "linux");
+  registerPageFunction(window.Bridge, "f", makePageFunction([] {}));
+  auto guarded = [](const std::string& script) {
+    return hostEvent{"addDocumentCreationScript", "if (!(window.opener)) {\n" + script + "\n}"};
+  };
+  EXPECT_EQ(window.Events, (std::vector<hostEvent>{
+                               guarded(bindingScript("qvSaveServer")),
+                               guarded(bindingScript("qvChangeServer")),
+                               guarded(markerScript("linux")),
+                               guarded(bindingScript("f")),
+                           }));
+}
+
 TEST(bridge_registration_test, a_later_registration_replaces_the_handler) {
   fakeHost window;
-  registerPageFunction(window, "f", makePageFunction([] { return 1; }));
-  registerPageFunction(window, "f", makePageFunction([] { return 2; }));
+  registerPageFunction(window.Bridge, "f", makePageFunction([] { return std::int64_t{1}; }));
+  registerPageFunction(window.Bridge, "f", makePageFunction([] { return std::int64_t{2}; }));
   // As a page of the shell's own: no server is registered here.
-  std::string key = newShellPageKey(window);
-  handleWebMessage(window,
+  std::string key = newShellPageKey(window.Bridge);
+  handleWebMessage(window.Bridge,
                    {R"({"id":4,"method":"f","page":")" + key + "\"}", "", std::nullopt, ""});
   window.pump();
   EXPECT_EQ(window.Events.back(), runs("window._rpc[4].resolve(2); window._rpc[4] = undefined"));
@@ -219,7 +239,7 @@ TEST_F(bridge_test, change_server_reads_the_address_when_its_action_runs) {
 }
 
 TEST_F(bridge_test, the_hosts_way_back_is_the_same_action_without_a_reply) {
-  queueChangeServer(window);
+  queueChangeServer(window.Bridge);
   settings.Server = "https://beta.example";  // read when the action runs
   window.pump();
   EXPECT_EQ(window.Events, (std::vector<hostEvent>{shows(setupPage("https://beta.example", ""))}));
@@ -235,7 +255,7 @@ TEST_F(bridge_test, a_locked_server_is_neither_saved_nor_left) {
   EXPECT_EQ(receive(change), std::vector<std::string>{
                                  "the administrator set the server: the setup page is not shown"});
   testing::internal::CaptureStderr();
-  queueChangeServer(window);
+  queueChangeServer(window.Bridge);
   EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()).size(), 1u);
   window.pump();
   EXPECT_EQ(window.Events, (std::vector<hostEvent>{
@@ -252,14 +272,14 @@ TEST(bridge_unregistered_test, the_way_back_asked_for_before_registration_reads_
   fakeHost window;
   config settings;
   settings.Server = "https://alpha.example";
-  queueChangeServer(window);
-  registerPageBridge(window, settings, "windows");
+  queueChangeServer(window.Bridge);
+  registerPageBridge(window.Bridge, settings, "windows");
   window.Events.clear();
   window.pump();
   EXPECT_EQ(window.Events, (std::vector<hostEvent>{shows(setupPage("https://alpha.example", ""))}));
 
   fakeHost bare;
-  queueChangeServer(bare);
+  queueChangeServer(bare.Bridge);
   bare.pump();
   EXPECT_EQ(bare.Events, (std::vector<hostEvent>{shows(setupPage("", ""))}));
 }
@@ -461,19 +481,19 @@ TEST_F(bridge_test, a_saved_server_becomes_the_admitted_host) {
 TEST(bridge_unregistered_test, without_a_server_only_the_setup_page_may_call) {
   fakeHost window;
   config settings;  // no address: the setup page is all there is
-  registerPageBridge(window, settings, "linux");
+  registerPageBridge(window.Bridge, settings, "linux");
   EXPECT_EQ(window.Events.back(), hostEvent({"addDocumentCreationScript", markerScript("linux")}));
   window.Events.clear();
-  showSetupPage(window, "");
+  showSetupPage(window.Bridge, "");
   const std::string key = window.Bridge.ShellPageKey;
   ASSERT_EQ(key.size(), 32u);
   EXPECT_NE(window.LastPageText.find("var key = \"" + key + "\";"), std::string::npos);
   const std::string change = R"({"id":1,"method":"qvChangeServer"})";
   const std::string keyed = R"({"id":1,"method":"qvChangeServer","page":")" + key + "\"}";
   testing::internal::CaptureStderr();
-  handleWebMessage(window, {change, "file:///tmp/page.html", std::nullopt, ""});
-  handleWebMessage(window, {change, "about:blank", std::nullopt, ""});
-  handleWebMessage(window, {keyed, "about:blank", "about:blank", ""});
+  handleWebMessage(window.Bridge, {change, "file:///tmp/page.html", std::nullopt, ""});
+  handleWebMessage(window.Bridge, {change, "about:blank", std::nullopt, ""});
+  handleWebMessage(window.Bridge, {keyed, "about:blank", "about:blank", ""});
   EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()),
             (std::vector<std::string>{"refused a page call from file://",
                                       "refused a page call from about:"}));
@@ -495,9 +515,9 @@ TEST(bridge_unregistered_test, without_a_server_only_the_setup_page_may_call) {
 // The shell's pages are known by the key of the showing on screen, never by
 // the address a document reports.
 TEST_F(bridge_test, a_shell_page_is_known_by_the_key_of_its_showing) {
-  showSetupPage(window, startServer);
+  showSetupPage(window.Bridge, startServer);
   const std::string first = window.Bridge.ShellPageKey;
-  showSetupPage(window, startServer);
+  showSetupPage(window.Bridge, startServer);
   const std::string shown = window.Bridge.ShellPageKey;
   ASSERT_EQ(shown.size(), 32u);
   EXPECT_NE(first, shown);
@@ -552,7 +572,7 @@ TEST_F(bridge_test, what_a_document_says_of_itself_only_narrows) {
     SCOPED_TRACE(r.known + " / " + r.reported);
     settings.Server = startServer;
     testing::internal::CaptureStderr();
-    handleWebMessage(window, {save, r.known, r.reported, ""});
+    handleWebMessage(window.Bridge, {save, r.known, r.reported, ""});
     EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()), r.logged);
     EXPECT_EQ(settings.Server, r.logged.empty() ? "https://beta.example" : startServer);
     window.pump();
@@ -563,12 +583,12 @@ TEST_F(bridge_test, what_a_document_says_of_itself_only_narrows) {
 // better than plain HTTP: the same refusal; the shell's own pages still call.
 TEST_F(bridge_test, a_host_whose_certificate_was_let_through_may_not_call) {
   const std::string save = R"({"id":1,"method":"qvSaveServer","params":["http://other.example"]})";
-  noteCertificateLetThrough(window, "https://ALPHA.example:8443/page");
+  noteCertificateLetThrough(window.Bridge, "https://ALPHA.example:8443/page");
   EXPECT_EQ(receive(save, startServer + "/app"),
             std::vector<std::string>{"refused a page call from https://alpha.example"});
   EXPECT_EQ(settings.Server, startServer);
   EXPECT_FALSE(settingsFileExists());
-  showSetupPage(window, startServer);
+  showSetupPage(window.Bridge, startServer);
   const std::string keyed =
       R"({"id":2,"method":"qvSaveServer","params":["beta.example"],"page":")" +
       window.Bridge.ShellPageKey + "\"}";
@@ -588,7 +608,7 @@ TEST_F(bridge_test, echo_and_reply_go_only_to_the_document_that_sent_the_message
   // The sender is on screen when the message comes, gone when the reply runs.
   auto sent = [&](const std::string& text, const std::string& document) {
     testing::internal::CaptureStderr();
-    handleWebMessage(window, webMessage{text, startServer + "/app", std::nullopt, document});
+    handleWebMessage(window.Bridge, webMessage{text, startServer + "/app", std::nullopt, document});
     return logMessages(testing::internal::GetCapturedStderr());
   };
   EXPECT_EQ(sent(unknown, "server page"), std::vector<std::string>());
@@ -614,8 +634,8 @@ TEST_F(bridge_test, echo_and_reply_go_only_to_the_document_that_sent_the_message
   // The rest is told at the end of the run.
   sent(unknown, "an older page");
   testing::internal::CaptureStderr();
-  logDroppedForGoneDocuments(window);
-  logDroppedForGoneDocuments(window);
+  logDroppedForGoneDocuments(window.Bridge);
+  logDroppedForGoneDocuments(window.Bridge);
   EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr()),
             std::vector<std::string>{
                 "dropped 1 echoes and replies: the document that sent the message had gone"});

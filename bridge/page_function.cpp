@@ -82,5 +82,3 @@ jsonWritten writeResult(double value) {
   (void)error;  // 32 characters hold the shortest form of every double
   return {std::string(buffer, end), std::string()};
 }
-
-jsonWritten writeResult(std::nullptr_t) { return {"null", std::string()}; }

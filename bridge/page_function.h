@@ -3,18 +3,17 @@
 // the raw JSON elements of params; what the callable returns becomes the
 // call's outcome.
 //
-// Parameter types: std::string (a text), bool, signed integers, double, and as
+// Parameter types: std::string (a text), bool, std::int64_t, double, and as
 // the last parameter rest<T>, which collects all further arguments.
 // Return types: void (nothing), pageError (one error), std::pair<T, pageError>
-// (a value and an error), or one value: bool, std::string, signed integers,
-// double, std::nullptr_t, std::optional<T> of these.
+// (a value and an error), or one value: bool, std::string, std::int64_t,
+// double.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -23,7 +22,22 @@
 #include <vector>
 
 #include "base/json.h"
-#include "bridge/bridge_state.h"
+
+// What a call yields, before it becomes a reply script.
+struct callOutcome {
+  std::string ResultJson = "null";  // the result written as JSON, when not Failed
+  std::string Error;                // the rejection text, when Failed
+  bool Failed = false;
+};
+
+// A handler with its parameter list reduced to what the call handling needs:
+// the count, whether the last one collects further arguments, and a call that
+// converts the raw JSON elements of params and runs the host code.
+struct pageFunction {
+  std::size_t ParameterCount = 0;
+  bool Collecting = false;
+  std::function<callOutcome(const std::vector<std::string>& rawParams)> Call;
+};
 
 // The error a page function yields; no text means no error.
 struct pageError {
@@ -42,21 +56,6 @@ std::string convertArgument(const jsonValue& value, std::string& out);
 std::string convertArgument(const jsonValue& value, bool& out);
 std::string convertArgument(const jsonValue& value, std::int64_t& out);
 std::string convertArgument(const jsonValue& value, double& out);
-
-template <class T>
-requires(std::is_integral_v<T>&& std::is_signed_v<T> &&
-         !std::is_same_v<T, std::int64_t>) std::string
-    convertArgument(const jsonValue& value, T& out) {
-  std::int64_t wide = 0;
-  std::string error = convertArgument(value, wide);
-  if (!error.empty()) return error;
-  if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-      wide > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-    return "json: cannot store a number outside the range of an integer";
-  }
-  out = static_cast<T>(wide);
-  return std::string();
-}
 
 // Reads one raw params element and converts it.
 template <class T>
@@ -77,21 +76,8 @@ jsonWritten writeResult(bool value);
 jsonWritten writeResult(const std::string& value);
 jsonWritten writeResult(std::int64_t value);
 jsonWritten writeResult(double value);
-jsonWritten writeResult(std::nullptr_t);
 // A C string would otherwise become a boolean.
 jsonWritten writeResult(const char*) = delete;
-
-template <class T>
-requires(std::is_integral_v<T>&& std::is_signed_v<T> &&
-         !std::is_same_v<T, std::int64_t>) jsonWritten writeResult(T value) {
-  return writeResult(static_cast<std::int64_t>(value));
-}
-
-template <class T>
-jsonWritten writeResult(const std::optional<T>& value) {
-  if (!value) return {"null", std::string()};
-  return writeResult(*value);
-}
 
 namespace pageFunctionDetail {
 

@@ -52,7 +52,6 @@ TEST(page_function_test, text_parameter) {
 TEST(page_function_test, other_parameter_types) {
   pageFunction flag = makePageFunction([](bool b) { return b; });
   pageFunction whole = makePageFunction([](std::int64_t n) { return n; });
-  pageFunction small = makePageFunction([](int n) { return n; });
   pageFunction real = makePageFunction([](double x) { return x; });
   struct row {
     pageFunction* function;
@@ -70,8 +69,6 @@ TEST(page_function_test, other_parameter_types) {
       {&whole, "2.0",
        "error: json: cannot store a number with a fraction or an exponent in an integer"},
       {&whole, "\"7\"", "error: json: cannot store a string in an integer"},
-      {&small, "2147483647", "result: 2147483647"},
-      {&small, "2147483648", "error: json: cannot store a number outside the range of an integer"},
       {&real, "-1.5e3", "result: -1500"},
       {&real, "0.1", "result: 0.1"},
       {&real, "1e400", "error: json: cannot store a number outside the range of a number"},
@@ -116,16 +113,14 @@ TEST(page_function_test, yield_shapes) {
       {"a boolean", makePageFunction([] { return false; }), "result: false"},
       {"a text", makePageFunction([] { return std::string("<a\"b>"); }),
        "result: \"\\u003ca\\\"b\\u003e\""},
-      {"null", makePageFunction([] { return nullptr; }), "result: null"},
-      {"no optional", makePageFunction([] { return std::optional<int>(); }), "result: null"},
-      {"an optional", makePageFunction([] { return std::optional<int>(4); }), "result: 4"},
       {"absent error", makePageFunction([] { return pageError{}; }), "result: null"},
       {"error", makePageFunction([] { return pageError{"broken"}; }), "error: broken"},
       {"empty error", makePageFunction([] { return pageError{""}; }), "error: "},
       {"value, no error",
-       makePageFunction([] { return std::pair<int, pageError>(3, pageError{}); }), "result: 3"},
+       makePageFunction([] { return std::pair<std::int64_t, pageError>(3, pageError{}); }),
+       "result: 3"},
       {"value and error",
-       makePageFunction([] { return std::pair<int, pageError>(3, pageError{"late"}); }),
+       makePageFunction([] { return std::pair<std::int64_t, pageError>(3, pageError{"late"}); }),
        "error: late"},
       {"no JSON form", makePageFunction([=] { return nan; }),
        "error: json: unsupported value: NaN"},

@@ -4,7 +4,6 @@
 #include <thread>
 #include <vector>
 
-#include "shell/host.h"
 #include "tests/fake_host.h"
 
 TEST(queue_test, every_action_runs_once_in_each_threads_order) {
@@ -18,7 +17,7 @@ TEST(queue_test, every_action_runs_once_in_each_threads_order) {
   for (int t = 0; t < threadCount; ++t) {
     producers.emplace_back([&window, &ran, t] {
       for (int i = 0; i < actionsPerThread; ++i) {
-        queueAction(window, [&ran, t, i] { ran[t].push_back(i); });
+        queueAction(window.Bridge, [&ran, t, i] { ran[t].push_back(i); });
       }
     });
   }
@@ -26,7 +25,7 @@ TEST(queue_test, every_action_runs_once_in_each_threads_order) {
   // first in, first out, so everything before it has run by then.
   std::thread closer([&] {
     for (std::thread& producer : producers) producer.join();
-    queueAction(window, [&window] { window.destroy(); });
+    queueAction(window.Bridge, [&window] { window.destroy(); });
   });
   window.run();
   closer.join();
@@ -43,16 +42,16 @@ TEST(queue_test, every_action_runs_once_in_each_threads_order) {
 TEST(queue_test, actions_queued_by_an_action_wait_for_the_next_wake) {
   fakeHost window;
   std::vector<std::string> ran;
-  queueAction(window, [&] {
+  queueAction(window.Bridge, [&] {
     ran.push_back("first");
-    queueAction(window, [&] { ran.push_back("queued by first"); });
+    queueAction(window.Bridge, [&] { ran.push_back("queued by first"); });
   });
-  queueAction(window, [&] { ran.push_back("second"); });
-  drainQueue(window);  // one batch: what was queued before it began
+  queueAction(window.Bridge, [&] { ran.push_back("second"); });
+  drainQueue(window.Bridge);  // one batch: what was queued before it began
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
-  drainQueue(window);
+  drainQueue(window.Bridge);
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "queued by first"}));
-  drainQueue(window);  // a wake that finds the queue empty runs nothing
+  drainQueue(window.Bridge);  // a wake that finds the queue empty runs nothing
   EXPECT_EQ(ran.size(), 3u);
   EXPECT_EQ(window.pendingThreadMessages(), 3u);  // each queueing posted its own wake
 }

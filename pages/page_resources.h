@@ -22,5 +22,7 @@ std::string_view setupPageTemplate();
 std::string_view bindingScriptTemplate();
 std::string_view channelScriptText();
 std::string_view markerScriptTemplate();
+// A bridge script kept out of popups: {{SCRIPT}} where {{POPUP_TEST}} is false.
+std::string_view outsidePopupsTemplate();
 std::string_view successReplyTemplate();
 std::string_view failureReplyTemplate();

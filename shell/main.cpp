@@ -37,8 +37,6 @@ hostSettings creationSettings(const std::string& profileFolder, const std::strin
   settings.Title = displayName;
   settings.Width = 1360;
   settings.Height = 860;
-  settings.AutoFocus = true;
-  settings.Debug = false;
   settings.ProfileFolder = profileFolder;
   settings.FirstAddress = firstAddress;
   settings.OffersChangeServer = !serverLocked;
@@ -72,9 +70,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (handedToRunningProgram(options, profileFolder)) return 0;
-  // The page functions keep a reference to it, so it outlives the window.
+  // The page functions keep a reference to it, so it outlives the bridge.
   config settings;
   settings.Server = choice.Server;
+  std::unique_ptr<pageBridge> bridge;
   bool opensServer = !options.ChangeServer && !settings.Server.empty();
   std::unique_ptr<host> window = createHost(
       creationSettings(profileFolder, opensServer ? settings.Server : "", choice.Locked));
@@ -83,22 +82,25 @@ int main(int argc, char** argv) {
     if (!missing.empty()) messageBox(displayName, missing);
     return 0;
   }
+  // Made after the window it works through, and let go of after it.
+  bridge = std::make_unique<pageBridge>(window->pageSide());
+  bridge->ServerLocked = choice.Locked;
+  window->attachBridge(*bridge);
   teardown guard{*window};
 
   window->setSize(960, 640, sizeHint::minimum);
-  window->Bridge.ServerLocked = choice.Locked;
   // Registered before the first navigation, so the first page has them.
-  registerPageBridge(*window, settings, hostPlatformName());
+  registerPageBridge(*bridge, settings, hostPlatformName());
   if (options.ChangeServer) {
-    queueChangeServer(*window);  // the way back, asked for at start: nothing is loaded
+    queueChangeServer(*bridge);  // the way back, asked for at start: nothing is loaded
   } else if (opensServer) {
     window->navigate(settings.Server);  // as stored, unchanged
   } else {
-    showSetupPage(*window, "");
+    showSetupPage(*bridge, "");
   }
 
   window->run();
-  logDroppedForGoneDocuments(*window);
-  // Actions still queued are dropped with the host.
+  logDroppedForGoneDocuments(*bridge);
+  // Actions still queued are dropped with the bridge.
   return 0;
 }

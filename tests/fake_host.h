@@ -1,7 +1,9 @@
-// A host window without a window: it records what the core asks of it, in
-// order, and keeps a thread-message queue that run() takes like the real
-// message loop (a wake message drains the dispatch queue; the quit message
-// ends the loop, whatever is still queued).
+// A host window without a window, as the page bridge reaches it: it records
+// what the bridge asks of it, in order, and keeps a thread-message queue
+// that run() takes like the real message loop (a wake message drains the
+// dispatch queue of its bridge; the quit message ends the loop, whatever is
+// still queued). Its bridge is wired to it as the start-up wires a real
+// window's.
 #pragma once
 
 #include <chrono>
@@ -13,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/host.h"
+#include "bridge/bridge.h"
+#include "bridge/page_host.h"
 
 struct hostEvent {
   std::string Operation;            // the host operation's name
@@ -27,22 +30,13 @@ inline std::ostream& operator<<(std::ostream& out, const hostEvent& event) {
   return out;
 }
 
-struct fakeHost : host {
+struct fakeHost : pageHost {
   enum class threadMessage { wake, quit };
 
   // Touched on the UI thread only, as every operation but wakeUiThread is.
   std::vector<hostEvent> Events;
-  int MinimumWidth = 0;
-  int MinimumHeight = 0;
   bool TimedOut = false;  // run() gave up waiting: a test bug, not a behaviour
 
-  void setSize(int width, int height, sizeHint hint) override {
-    if (hint == sizeHint::minimum) {
-      MinimumWidth = width;
-      MinimumHeight = height;
-    }
-    Events.push_back({"setSize", std::to_string(width) + "x" + std::to_string(height)});
-  }
   void navigate(const std::string& url) override { Events.push_back({"navigate", url}); }
   // Recorded with the page's key left out (it is fresh each time), so a
   // test can compare with setupPage(address, error); the text as shown is
@@ -65,6 +59,9 @@ struct fakeHost : host {
   void addDocumentCreationScript(const std::string& script) override {
     Events.push_back({"addDocumentCreationScript", script});
   }
+  // Where a test sets it, its scripts stand aside in the documents it is true in.
+  std::string PopupTest;
+  std::string popupDocumentTest() override { return PopupTest; }
   // The document on screen, as a test sets it; a message names its own.
   std::string Document;
   std::string currentDocument() override { return Document; }
@@ -79,10 +76,10 @@ struct fakeHost : host {
 
   void wakeUiThread() override { post(threadMessage::wake); }
   // The window goes at once; the quit message follows it into the queue.
-  void destroy() override { post(threadMessage::quit); }
+  void destroy() { post(threadMessage::quit); }
 
   // The message loop, bounded so that a broken test cannot hang.
-  void run() override {
+  void run() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (true) {
       std::optional<threadMessage> message = take(deadline);
@@ -91,7 +88,7 @@ struct fakeHost : host {
         return;
       }
       if (*message == threadMessage::quit) return;
-      drainQueue(*this);
+      drainQueue(Bridge);
     }
   }
 
@@ -103,7 +100,7 @@ struct fakeHost : host {
       std::optional<threadMessage> message = take(std::chrono::steady_clock::now());
       if (!message || *message == threadMessage::quit) return wakes;
       ++wakes;
-      drainQueue(*this);
+      drainQueue(Bridge);
     }
   }
 
@@ -111,6 +108,9 @@ struct fakeHost : host {
     std::lock_guard<std::mutex> guard(MessageLock);
     return Messages.size();
   }
+
+  // The bridge the tests drive, reaching this host only through pageHost.
+  pageBridge Bridge{*this};
 
  private:
   void post(threadMessage message) {

@@ -11,12 +11,12 @@
 // shell/webkitgtk/shell_pages.cpp fills them.
 std::string_view shellPageTemplate();
 
-// The page-side channel over the WebKit message handler, the wrapper that
-// keeps a bridge script to the main window, the call of a document's own
+// The page-side channel over the WebKit message handler, the test that
+// tells a popup's document ({{POPUP_MARK}}: the user-agent mark), the call of a document's own
 // function in the document named, and the function a reply runs as
 // (shell/webkitgtk/host.cpp).
 std::string_view channelScriptTemplate();
-std::string_view mainWindowOnlyTemplate();
+std::string_view popupTestTemplate();
 std::string_view inDocumentTemplate();
 std::string_view replyFunctionTemplate();
 

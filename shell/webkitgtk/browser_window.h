@@ -16,7 +16,7 @@
 #include "shell/webkitgtk/print_rules.h"
 
 struct browserRun;
-struct host;
+struct pageBridge;
 
 // A page of the shell's own in a view: recorded by showShellPage, on screen
 // once its own load commits; any load after that replaces it, and its nonce
@@ -73,9 +73,9 @@ struct browserWindow {
   // empty while only the shell's own pages have been shown. Shared with
   // the popups, owned by the main window's host.
   std::string* ServerAddress = nullptr;
-  // The main window's host, whose bridge gives its shell pages their key;
+  // The main window's page bridge, which gives its shell pages their key;
   // null in popups, whose pages never get one.
-  host* PageHost = nullptr;
+  pageBridge* PageBridge = nullptr;
   // What the run keeps for all its windows; owned by the main window's host.
   browserRun* Run = nullptr;
   viewPage Page;

@@ -18,6 +18,8 @@
 #include "base/random_token.h"
 #include "base/template_fill.h"
 #include "base/url.h"
+#include "bridge/bridge.h"
+#include "bridge/popup_guard.h"
 #include "pages/webkitgtk/page_resources.h"
 #include "resources/icons.h"
 #include "shell/webkitgtk/browser_run.h"
@@ -80,13 +82,14 @@ void setWindowIcons(GtkWindow* window) {
   g_list_free_full(icons, g_object_unref);
 }
 
-struct gtkHost final : host {
+struct gtkHost final : host, pageHost {
   // First, so it goes last: the windows and their concerns use it to the end.
   browserRun Run;
   GtkWindow* Window = nullptr;
   WebKitWebView* View = nullptr;
   WebKitUserContentManager* Scripts = nullptr;
   GMainLoop* Loop = nullptr;
+  pageBridge* Bridge = nullptr;  // attached by the start-up before the first page
   std::string Token;
   // The main window's record, whose Page says what the host itself knows of
   // the document that sends; null once the window is gone.
@@ -96,7 +99,6 @@ struct gtkHost final : host {
   // The stored server's host, as this window was last sent there: what
   // decides which new windows stay in the program.
   std::string ServerAddress;
-  bool AutoFocus = true;
   std::atomic<bool> WakePending{false};
   // Cancelled with the host, so no answer of the engine reaches it after.
   GCancellable* Evaluations = g_cancellable_new();
@@ -140,24 +142,32 @@ struct gtkHost final : host {
     if (View != nullptr) webkit_web_view_load_html(View, html.c_str(), shellPageBase);
   }
 
+  pageHost& pageSide() override { return *this; }
+
+  // Later starts and the shell pages' buttons reach the bridge from now on.
+  void attachBridge(pageBridge& bridge) override {
+    Bridge = &bridge;
+    if (Record != nullptr) Record->PageBridge = &bridge;
+    answerLaterStarts(bridge, Window);
+  }
+
   // Like WebView2's document-created scripts, a user script added now runs
   // from the next document on, not in the one already loaded.
-  //
-  // WebKit runs the main view's user scripts in every popup it opens, whose
-  // view must share the opener's process. The main window never has an
-  // opener, its user agent is unmarked and it may go full screen, so the
-  // scripts stand aside in popups and popups get no page functions
-  // (browser_window.h).
   void addDocumentCreationScript(const std::string& script) override {
     if (Scripts == nullptr) return;
-    std::string mark = jsonStringContent(popupUserAgentMark);
-    const templateValue values[] = {{"POPUP_MARK", mark}, {"SCRIPT", script}};
-    std::string mainWindowOnly = fillTemplate(mainWindowOnlyTemplate(), values);
     WebKitUserScript* userScript =
-        webkit_user_script_new(mainWindowOnly.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(Scripts, userScript);
     webkit_user_script_unref(userScript);
+  }
+
+  // WebKit runs the main view's user scripts in popups too; how a popup's
+  // document is told: pages/webkitgtk/popup_test.js.
+  std::string popupDocumentTest() override {
+    std::string mark = jsonStringContent(popupUserAgentMark);
+    const templateValue values[] = {{"POPUP_MARK", mark}};
+    return fillTemplate(popupTestTemplate(), values);
   }
 
   std::string currentDocument() override { return CurrentDocument; }
@@ -206,7 +216,9 @@ struct gtkHost final : host {
     if (cancelled) return;  // the host is going
     bool ran = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
     if (value != nullptr) g_object_unref(value);
-    if (!ran) countDroppedForGoneDocument(*asked->Host, asked->Document);
+    if (!ran && asked->Host->Bridge != nullptr) {
+      countDroppedForGoneDocument(*asked->Host->Bridge, asked->Document);
+    }
   }
 
   // One idle source at a time is enough: it is armed again by the first
@@ -229,7 +241,7 @@ struct gtkHost final : host {
     gtk_widget_show(GTK_WIDGET(Window));
     // Focus goes into the page once the window is active (onActiveChanged);
     // asked here too, for a window manager that activates no window.
-    if (AutoFocus && View != nullptr) gtk_widget_grab_focus(GTK_WIDGET(View));
+    if (View != nullptr) gtk_widget_grab_focus(GTK_WIDGET(View));
   }
 
   void destroy() override {
@@ -239,7 +251,7 @@ struct gtkHost final : host {
   static gboolean onWake(gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
     self->WakePending.store(false);
-    drainQueue(*self);
+    if (self->Bridge != nullptr) drainQueue(*self->Bridge);
     return G_SOURCE_REMOVE;
   }
 
@@ -253,7 +265,7 @@ struct gtkHost final : host {
 
   static void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
-    if (self->Window == nullptr || self->View == nullptr || !self->AutoFocus) return;
+    if (self->Window == nullptr || self->View == nullptr) return;
     if (gtk_window_is_active(self->Window)) gtk_widget_grab_focus(GTK_WIDGET(self->View));
   }
 
@@ -273,7 +285,7 @@ struct gtkHost final : host {
       self->CurrentDocument = message.Document;
       return;
     }
-    handleWebMessage(*self, message);
+    if (self->Bridge != nullptr) handleWebMessage(*self->Bridge, message);
   }
 
   bool readChannelPost(JSCValue* value, webMessage& message, bool& announcesDocument) const {
@@ -340,11 +352,12 @@ void startReaching(WebKitWebContext* context, const std::string& address) {
   if (!name.empty()) webkit_web_context_prefetch_dns(context, name.c_str());
 }
 
-// Takes the caller's reference to the context; the view keeps its own.
+// Takes the caller's reference to the context; the view keeps its own. No
+// developer tools, ever (browser_window.cpp refuses the context menu too).
 WebKitWebView* createWebView(WebKitWebContext* context, WebKitUserContentManager* scripts,
-                             bool debug, drawingPathChoice& drawing) {
+                             drawingPathChoice& drawing) {
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, debug ? TRUE : FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
   applyDrawingPath(drawing, settings);
   GObject* view =
       G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -374,7 +387,6 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   auto window = std::make_unique<gtkHost>();
   startDrawingPathChoice(window->Run.DrawingPath);
   window->Loop = g_main_loop_new(nullptr, FALSE);
-  window->AutoFocus = settings.AutoFocus;
   // WebKitGTK exposes script message handlers to every frame, iframes of
   // other sites included. Only the top-level document gets the channel
   // script, which keeps this run's token in a closure, so a message without
@@ -389,8 +401,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   keepZoomLevelsIn(window->Run, settings.ProfileFolder);
   startReaching(context, settings.FirstAddress);
   window->Scripts = webkit_user_content_manager_new();
-  WebKitWebView* view =
-      createWebView(context, window->Scripts, settings.Debug, window->Run.DrawingPath);
+  WebKitWebView* view = createWebView(context, window->Scripts, window->Run.DrawingPath);
   if (view == nullptr) {
     logLine("the engine made no web view");
     return nullptr;
@@ -409,10 +420,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   browserWindow* parts =
       makeBrowserWindow(window->Run, window->Window, view, true, &window->ServerAddress);
   g_object_unref(view);  // the window's container holds it now
-  parts->PageHost = window.get();
   window->Record = parts;
   attachWindowConcerns(*parts);
-  answerLaterStarts(*window, window->Window);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;
   g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),
@@ -423,6 +432,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
     std::exit(1);
   }
   gtk_widget_show(GTK_WIDGET(view));
-  window->addDocumentCreationScript(channelScript(window->Token));
+  // The channel stands aside in popups as the page functions do.
+  window->addDocumentCreationScript(
+      outsidePopups(channelScript(window->Token), window->popupDocumentTest()));
   return window;
 }

@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "base/random_token.h"
 #include "base/url.h"
-#include "shell/host.h"
+#include "bridge/bridge.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/plain_http_probe.h"
 #include "shell/webkitgtk/shell_page_actions.h"
@@ -43,7 +43,7 @@ errorDomain domainOf(const GError* error) {
 // The main window's pages lead back to the setup page, unless the
 // administrator locked the server.
 bool userMayChangeServer(const browserWindow& window) {
-  return window.IsMain && window.PageHost != nullptr && !window.PageHost->Bridge.ServerLocked;
+  return window.IsMain && window.PageBridge != nullptr && !window.PageBridge->ServerLocked;
 }
 
 void showLoadError(browserWindow& window, loadFailure failure, const std::string& address,

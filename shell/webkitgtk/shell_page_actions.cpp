@@ -41,8 +41,8 @@ void perform(WebKitWebView* view, const shellPageShown& page, shellPageAction ac
     // Whoever presented that certificate may have written what comes
     // through it: that host's pages lose the page functions for the run.
     browserWindow* window = browserWindowOfView(view);
-    if (window != nullptr && window->PageHost != nullptr) {
-      noteCertificateLetThrough(*window->PageHost, address);
+    if (window != nullptr && window->PageBridge != nullptr) {
+      noteCertificateLetThrough(*window->PageBridge, address);
     }
   }
   loadAgain(view, address);
@@ -110,6 +110,6 @@ void showShellPage(browserWindow& window, const std::string& html, const std::st
 
 // A popup's page never gets one: its document may share its opener's origin.
 std::string shellPageKeyFor(const browserWindow& window) {
-  return window.IsMain && window.PageHost != nullptr ? newShellPageKey(*window.PageHost)
-                                                     : std::string();
+  return window.IsMain && window.PageBridge != nullptr ? newShellPageKey(*window.PageBridge)
+                                                       : std::string();
 }

@@ -24,7 +24,7 @@ constexpr const char* changeServerAction = "change-server";
 // The run that holds the name, once its window is there.
 struct sessionRun {
   GApplication* Application = nullptr;
-  host* PageHost = nullptr;
+  pageBridge* Bridge = nullptr;
   GtkWindow* Window = nullptr;  // weak: cleared when the window goes
 };
 
@@ -59,8 +59,8 @@ void onActivate(GApplication*, gpointer) {
 
 void onChangeServer(GSimpleAction*, GVariant*, gpointer) {
   sessionRun& run = thisRun();
-  if (run.PageHost == nullptr || run.Window == nullptr) return;
-  queueChangeServer(*run.PageHost);
+  if (run.Bridge == nullptr || run.Window == nullptr) return;
+  queueChangeServer(*run.Bridge);
   bringToFront(run.Window);
 }
 
@@ -109,9 +109,9 @@ bool handedToRunningProgram(const startOptions& options, const std::string& prof
   return true;
 }
 
-void answerLaterStarts(host& pageHost, GtkWindow* mainWindow) {
+void answerLaterStarts(pageBridge& bridge, GtkWindow* mainWindow) {
   sessionRun& run = thisRun();
-  run.PageHost = &pageHost;
+  run.Bridge = &bridge;
   run.Window = mainWindow;
   g_object_add_weak_pointer(G_OBJECT(mainWindow), reinterpret_cast<gpointer*>(&run.Window));
 }

@@ -3,8 +3,8 @@
 
 #include <gtk/gtk.h>
 
-struct host;
+struct pageBridge;
 
 // Later starts of the program, handed over to this run, reach its main
 // window and its page functions.
-void answerLaterStarts(host& pageHost, GtkWindow* mainWindow);
+void answerLaterStarts(pageBridge& bridge, GtkWindow* mainWindow);

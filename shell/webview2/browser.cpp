@@ -112,10 +112,10 @@ void windowsHost::browserReadyAgain() {
   Failures.Starting = false;
   fitBrowser();
   if (Minimised) showBrowser(false);
-  if (std::optional<std::string> failed = applyDebugSetting()) return restartFailed(*failed);
+  if (std::optional<std::string> failed = turnOffMenusAndDevTools()) return restartFailed(*failed);
   registerScriptsAgain();
   if (Page) showPage(*Page);
-  if (GetActiveWindow() == Window && AutoFocus) focusPage();
+  if (GetActiveWindow() == Window) focusPage();
 }
 
 // Each concern lets go of its handler before it removes it; then the
@@ -173,17 +173,18 @@ void windowsHost::showBrowser(bool visible) {
                                                     visible ? TRUE : FALSE);
 }
 
-// The log line of what failed; nothing when both settings took.
-std::optional<std::string> windowsHost::applyDebugSetting() {
+// No browser context menus and no developer tools, ever. The log line of
+// what failed; nothing when both settings took.
+std::optional<std::string> windowsHost::turnOffMenusAndDevTools() {
   ICoreWebView2* view = Browser.WebView.get();
   comPtr<ICoreWebView2Settings> held;
   HRESULT result = view->lpVtbl->get_Settings(view, held.receive());
   if (SUCCEEDED(result) && !held) result = E_POINTER;
   if (FAILED(result)) return "Reading the browser settings failed with " + hex8(result);
   ICoreWebView2Settings* settings = held.get();
-  result = settings->lpVtbl->put_AreDefaultContextMenusEnabled(settings, Debug ? TRUE : FALSE);
+  result = settings->lpVtbl->put_AreDefaultContextMenusEnabled(settings, FALSE);
   if (FAILED(result)) return "Changing AreDefaultContextMenusEnabled failed with " + hex8(result);
-  result = settings->lpVtbl->put_AreDevToolsEnabled(settings, Debug ? TRUE : FALSE);
+  result = settings->lpVtbl->put_AreDevToolsEnabled(settings, FALSE);
   if (FAILED(result)) return "Changing AreDevToolsEnabled failed with " + hex8(result);
   return std::nullopt;
 }

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -60,8 +59,15 @@ windowsHost::~windowsHost() {
 // A nested loop (the ready wait, a modal loop of the system) takes the
 // queue's thread message and drops it; what was queued meanwhile still runs.
 void windowsHost::wakeAgainIfQueued() {
-  std::lock_guard<std::mutex> guard(Bridge.Lock);
-  if (!Bridge.Actions.empty()) wakeUiThread();
+  if (Bridge != nullptr && actionsQueued(*Bridge)) wakeUiThread();
+}
+
+pageHost& windowsHost::pageSide() { return *this; }
+
+void windowsHost::attachBridge(pageBridge& bridge) {
+  Bridge = &bridge;
+  if (ChangeServerChosen) queueChangeServer(bridge);
+  ChangeServerChosen = false;
 }
 
 // The web view, while its browser process runs.
@@ -88,7 +94,7 @@ void windowsHost::webMessageReceived(webview2::ICoreWebView2WebMessageReceivedEv
   // Sent by the document on screen, which the next one may have replaced
   // for scripts already (documents.cpp).
   message.Document = shownDocument();
-  handleWebMessage(*this, message);
+  if (Bridge != nullptr) handleWebMessage(*Bridge, message);
 }
 
 // The page asked for last is the one shown, now or once a browser is there
@@ -155,6 +161,10 @@ void windowsHost::addDocumentCreationScript(const std::string& script) {
   registerScript(*text);
 }
 
+// The scripts are added to this window's web view alone; the windows the
+// runtime opens for a page's popups are not this host's and run none of them.
+std::string windowsHost::popupDocumentTest() { return std::string(); }
+
 // A new browser starts without the scripts of the one before: all of them
 // again, in the order they were first added.
 void windowsHost::registerScriptsAgain() {
@@ -184,7 +194,9 @@ void windowsHost::run() {
   while (true) {
     BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == -1) return;
-    if (message.message == dispatchQueueMessage && message.hwnd == nullptr) drainQueue(*this);
+    if (message.message == dispatchQueueMessage && message.hwnd == nullptr && Bridge != nullptr) {
+      drainQueue(*Bridge);
+    }
     if (got == 0) return;  // WM_QUIT: what is still queued never runs
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
     if (root != nullptr && IsDialogMessageW(root, &message)) continue;
@@ -199,8 +211,6 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   joinApartment();
   auto created = std::make_unique<windowsHost>();
   created->UiThread = GetCurrentThreadId();
-  created->AutoFocus = settings.AutoFocus;
-  created->Debug = settings.Debug;
   openWindow(*created, settings);
 
   switch (created->createBrowser(settings.ProfileFolder)) {
@@ -214,7 +224,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
       break;
   }
   created->fitBrowser();
-  if (std::optional<std::string> failed = created->applyDebugSetting()) {
+  if (std::optional<std::string> failed = created->turnOffMenusAndDevTools()) {
     logLine(*failed);
     endProcess(1);
   }

@@ -124,7 +124,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_SYSCOMMAND:
       if (!isChangeServerCommand(wParam)) return DefWindowProcW(window, message, wParam, lParam);
-      queueChangeServer(*owner);
+      owner->changeServerChosen();
       return 0;
     case WM_NCLBUTTONDOWN:
       SetFocus(window);
@@ -185,6 +185,14 @@ void detachWindow(const windowsHost& owner) {
   if (hostOfWindow(owner.Window) == &owner) SetWindowLongPtrW(owner.Window, GWLP_USERDATA, 0);
 }
 
+void windowsHost::changeServerChosen() {
+  if (Bridge != nullptr) {
+    queueChangeServer(*Bridge);
+  } else {
+    ChangeServerChosen = true;
+  }
+}
+
 // Deactivation does nothing, minimised or not; during start-up it also keeps
 // the page from taking the focus from the window the user switched to.
 void windowsHost::activationChanged(bool active) {
@@ -192,7 +200,7 @@ void windowsHost::activationChanged(bool active) {
     FocusOnReady = false;
     return;
   }
-  if (AutoFocus) focusPage();
+  focusPage();
 }
 
 void windowsHost::reportTrackingSizes(MINMAXINFO& sizes) const {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/page_host.h"
 #include "shell/host.h"
 #include "shell/webview2/callbacks.h"
 #include "shell/webview2/com_ptr.h"
@@ -143,17 +144,19 @@ struct documents {
   }
 };
 
-struct windowsHost final : host {
+struct windowsHost final : host, pageHost {
   HWND Window = nullptr;
   DWORD UiThread = 0;
-  bool AutoFocus = true;
-  bool Debug = false;
   std::wstring ProfileFolder;
   int MinWidth = 0;  // 0: not set
   int MinHeight = 0;
   bool Minimised = false;
   std::atomic<bool> BrowserReady{false};
   bool FocusOnReady = false;
+  pageBridge* Bridge = nullptr;  // attached by the start-up before the first page
+  // The way back to the setup page, chosen while the browser was prepared,
+  // before there was a bridge to ask: asked of it once attached.
+  bool ChangeServerChosen = false;
   browserObjects Browser;
   std::optional<shownPage> Page;
   pageScripts Scripts;
@@ -170,8 +173,11 @@ struct windowsHost final : host {
   // The seam (host.cpp; setSize in window.cpp).
   void setSize(int width, int height, sizeHint hint) override;
   void navigate(const std::string& url) override;
+  pageHost& pageSide() override;
+  void attachBridge(pageBridge& bridge) override;
   void showPageText(const std::string& html) override;
   void addDocumentCreationScript(const std::string& script) override;
+  std::string popupDocumentTest() override;
   std::string currentDocument() override;
   void runScript(const std::string& script, const std::string& document) override;
   void postWebMessage(const std::optional<std::string>& text, const std::string& document) override;
@@ -190,6 +196,7 @@ struct windowsHost final : host {
 
   // The window (window.cpp).
   void activationChanged(bool active);
+  void changeServerChosen();
   void reportTrackingSizes(MINMAXINFO& sizes) const;
   void sizeChanged(WPARAM kind);
 
@@ -207,7 +214,7 @@ struct windowsHost final : host {
   void notifyMoved();
   void focusPage();
   void showBrowser(bool visible);
-  std::optional<std::string> applyDebugSetting();
+  std::optional<std::string> turnOffMenusAndDevTools();
 
   // Permissions (permissions.cpp).
   HRESULT subscribeToPermissions();

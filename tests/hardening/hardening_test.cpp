@@ -23,7 +23,7 @@ class hardening_test : public testing::Test {
     root = mkdtemp(pattern);
     setenv("APPDATA", root.c_str(), 1);
     settings.Server = "http://127.0.0.1:8000";
-    registerPageBridge(window, settings, "linux");
+    registerPageBridge(window.Bridge, settings, "linux");
     window.Events.clear();
   }
   void TearDown() override { fs::remove_all(root); }
@@ -31,7 +31,8 @@ class hardening_test : public testing::Test {
   // The message as the host hands it over; returns what was logged.
   std::string receive(const std::string& text) {
     testing::internal::CaptureStderr();
-    handleWebMessage(window, webMessage{text, "http://127.0.0.1:8000/app", std::nullopt, ""});
+    handleWebMessage(window.Bridge,
+                     webMessage{text, "http://127.0.0.1:8000/app", std::nullopt, ""});
     return testing::internal::GetCapturedStderr();
   }
 
@@ -116,7 +117,7 @@ TEST_F(hardening_test, a_flood_answers_every_valid_call_once_in_order) {
         }
         break;
     }
-    handleWebMessage(window, webMessage{text, "http://127.0.0.1:8000/", std::nullopt, ""});
+    handleWebMessage(window.Bridge, webMessage{text, "http://127.0.0.1:8000/", std::nullopt, ""});
     if (id % 97 == 0) window.pump();  // the loop gets a turn now and then
   }
   window.pump();
