@@ -9,8 +9,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/webkitgtk/print_rules.h"
@@ -34,6 +36,10 @@ struct shellPageShown {
     if (Certificate != nullptr) g_object_unref(Certificate);
   }
 };
+
+// The address of each recent navigation of a view and whether the user's
+// click or key started it, newest last.
+using recentNavigations = std::deque<std::pair<std::string, bool>>;
 
 // How far the view's current load has come.
 enum class loadStage { none, started, redirected, committed, finished };
@@ -86,7 +92,9 @@ struct browserWindow {
   GtkWidget* FileChooser = nullptr;  // the window's file chooser while it is up (file_chooser.cpp)
   GtkWidget* FindBar = nullptr;      // in Bars once first opened (find_bar.cpp)
   GtkWidget* PrintDialog = nullptr;  // the window's print dialog while it is up (printing.cpp)
-  scriptPrintHistory PrintHistory;   // how its page's asks to print went (printing.cpp)
+  scriptPrintHistory PrintHistory;
+  recentNavigations RecentNavigations;  // whether the user started each (download_gate.cpp)   //
+                                        // how its page's asks to print went (printing.cpp)
   // What concerns do when the page's load moves on, after Page is current,
   // in the order they asked (followPageLoads).
   std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;
