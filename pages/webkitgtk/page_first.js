@@ -1,8 +1,9 @@
 // Watches the page's gestures the window does only when the page leaves
 // them alone, in a script world of its own (page_first.cpp), and posts
-// each one's name and whether the page took it: "back0", "wheel1".
+// each one's name and whether the page took it, "back0", "wheel1", to the
+// message handler {{HANDLER}}.
 (function() {
-  var handler = window.webkit.messageHandlers.corvanePageFirst;
+  var handler = window.webkit.messageHandlers.{{HANDLER}};
   function watch(type, nameOf) {
     window.addEventListener(type, function(event) {
       var name = nameOf(event);

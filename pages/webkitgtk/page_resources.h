@@ -21,7 +21,7 @@ std::string_view inDocumentTemplate();
 std::string_view replyFunctionTemplate();
 
 // The watch of the gestures the page sees first (page_first.cpp).
-std::string_view pageFirstScript();
+std::string_view pageFirstTemplate();
 
 // The wrap of window.print() in the page's world and the report of each ask
 // in a world of ours (printing.cpp).

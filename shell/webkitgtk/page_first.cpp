@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/template_fill.h"
 #include "pages/webkitgtk/page_resources.h"
 #include "shell/webkitgtk/browser_run.h"
 
@@ -67,7 +68,8 @@ void watchPageFirst(browserWindow& window) {
     logLine("cannot watch the page's keys: the page keeps Alt+arrows and Ctrl+wheel");
     return;
   }
-  std::string source(pageFirstScript());
+  const templateValue values[] = {{"HANDLER", handlerName}};
+  std::string source = fillTemplate(pageFirstTemplate(), values);
   WebKitUserScript* script = webkit_user_script_new_for_world(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, worldName, nullptr, nullptr);

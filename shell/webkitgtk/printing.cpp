@@ -219,7 +219,7 @@ void addScript(WebKitUserContentManager* scripts, const std::string& source, con
 
 std::string reportScript() {
   std::string clickLife = std::to_string(static_cast<int>(printClickLifeMs));
-  const templateValue values[] = {{"CLICK_LIFE", clickLife}};
+  const templateValue values[] = {{"CLICK_LIFE", clickLife}, {"HANDLER", reportHandler}};
   return fillTemplate(printReportTemplate(), values);
 }
 

@@ -1,4 +1,4 @@
-"""The test double of the WebView2 Runtime (tests/wine/webview2_double.cpp):
+"""The test double of the WebView2 Runtime (tests/wine/webview2_double_*):
 the script it runs and the record of every call it received."""
 
 import json
@@ -7,7 +7,7 @@ import os
 from support.wine_session import windows_path
 
 # What the strict double records when the program breaks a rule of the
-# runtime, in any run (see webview2_double.cpp).
+# runtime, in any run (see webview2_double.h).
 DOUBLE_FAULTS = ("overReleased", "usedAfterRelease", "calledAfterClose", "handlerRefused",
                  "badQueryInterface", "handlerNotHeldByCaller", "missingScripts",
                  "handlerStillAttached", "closedWithoutParent", "exitInsideCallback",
