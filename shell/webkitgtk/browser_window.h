@@ -92,9 +92,8 @@ struct browserWindow {
   GtkWidget* FileChooser = nullptr;  // the window's file chooser while it is up (file_chooser.cpp)
   GtkWidget* FindBar = nullptr;      // in Bars once first opened (find_bar.cpp)
   GtkWidget* PrintDialog = nullptr;  // the window's print dialog while it is up (printing.cpp)
-  scriptPrintHistory PrintHistory;
-  recentNavigations RecentNavigations;  // whether the user started each (download_gate.cpp)   //
-                                        // how its page's asks to print went (printing.cpp)
+  scriptPrintHistory PrintHistory;   // how its page's asks to print went (printing.cpp)
+  recentNavigations RecentNavigations;  // whether the user started each (download_gate.cpp)
   // What concerns do when the page's load moves on, after Page is current,
   // in the order they asked (followPageLoads).
   std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;
