@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "shell/webkitgtk/closing.h"
 #include "shell/webkitgtk/print_rules.h"
+#include "shell/webkitgtk/sign_in_dialog.h"
 
 struct browserRun;
 struct pageBridge;
@@ -93,7 +95,9 @@ struct browserWindow {
   GtkWidget* FindBar = nullptr;      // in Bars once first opened (find_bar.cpp)
   GtkWidget* PrintDialog = nullptr;  // the window's print dialog while it is up (printing.cpp)
   scriptPrintHistory PrintHistory;   // how its page's asks to print went (printing.cpp)
-  recentNavigations RecentNavigations;  // whether the user started each (download_gate.cpp)
+  recentNavigations RecentNavigations;    // whether the user started each (download_gate.cpp)
+  std::unique_ptr<closingState> Closing;  // how its close stands (closing.cpp)
+  std::unique_ptr<signInQueue> SignIn;  // its sign-in questions, once one came (sign_in_dialog.cpp)
   // What concerns do when the page's load moves on, after Page is current,
   // in the order they asked (followPageLoads).
   std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;
