@@ -9,8 +9,10 @@
 
 #include "shell/webkitgtk/closing_downloads.h"
 #include "shell/webkitgtk/closing_round.h"
+#include "shell/webkitgtk/download_gate.h"
 #include "shell/webkitgtk/downloads.h"
 #include "shell/webkitgtk/drawing_path.h"
+#include "shell/webkitgtk/new_windows.h"
 #include "shell/webkitgtk/notifications.h"
 #include "shell/webkitgtk/permissions.h"
 #include "shell/webkitgtk/printing.h"
@@ -22,12 +24,16 @@ struct browserRun {
   // Every window made by makeBrowserWindow that is not destroyed yet, in the
   // order they were made: the main window first, then the popups.
   std::vector<browserWindow*> Windows;
+  // The popups open and the addresses handed out (new_windows.cpp).
+  newWindowsRun NewWindows;
   // The engine's drawing path for every view, chosen once (drawing_path.cpp).
   drawingPathChoice DrawingPath;
   // The close of the whole program, while one is asked (closing.cpp).
   closingRound Closing;
   // The work folders of the downloads running (downloads.cpp).
   workFolders Downloads;
+  // Which downloads may start, and those held for an answer (download_gate.cpp).
+  downloadGateRun DownloadGate;
   // Whether to cancel them and leave, while it is asked (closing_downloads.cpp).
   downloadsQuestion CancelQuestion;
   // The notices' stylesheet is on the screen (download_notice.cpp).

@@ -9,11 +9,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "shell/webkitgtk/closing.h"
 #include "shell/webkitgtk/print_rules.h"
+#include "shell/webkitgtk/sign_in_dialog.h"
 
 struct browserRun;
 struct pageBridge;
@@ -34,6 +38,10 @@ struct shellPageShown {
     if (Certificate != nullptr) g_object_unref(Certificate);
   }
 };
+
+// The address of each recent navigation of a view and whether the user's
+// click or key started it, newest last.
+using recentNavigations = std::deque<std::pair<std::string, bool>>;
 
 // How far the view's current load has come.
 enum class loadStage { none, started, redirected, committed, finished };
@@ -84,8 +92,12 @@ struct browserWindow {
   double WheelDeltaLeft = 0;         // smooth wheel deltas not a notch yet (browser_keys.cpp)
   gint64 LastPageGesture = 0;        // when the page was last handed a gesture (page_first.cpp)
   GtkWidget* FileChooser = nullptr;  // the window's file chooser while it is up (file_chooser.cpp)
+  GtkWidget* FindBar = nullptr;      // in Bars once first opened (find_bar.cpp)
   GtkWidget* PrintDialog = nullptr;  // the window's print dialog while it is up (printing.cpp)
   scriptPrintHistory PrintHistory;   // how its page's asks to print went (printing.cpp)
+  recentNavigations RecentNavigations;    // whether the user started each (download_gate.cpp)
+  std::unique_ptr<closingState> Closing;  // how its close stands (closing.cpp)
+  std::unique_ptr<signInQueue> SignIn;  // its sign-in questions, once one came (sign_in_dialog.cpp)
   // What concerns do when the page's load moves on, after Page is current,
   // in the order they asked (followPageLoads).
   std::vector<void (*)(browserWindow&, WebKitLoadEvent)> LoadFollowers;

@@ -42,35 +42,8 @@
 
 namespace {
 
-constexpr const char* stateKey = "corvane-closing";
-
 // How long a page may take to answer a close before it counts as agreeing.
 constexpr guint answerWaitMs = 5000;
-
-// What a page is being asked about.
-enum class closeAsk {
-  none,
-  thisWindow,  // its own window's close: a popup the user closed
-  wholeRun,    // the main window's close, one page of the round
-};
-
-struct closingState {
-  browserRun* Run = nullptr;
-  GtkWindow* Window = nullptr;
-  WebKitWebView* View = nullptr;
-  bool IsMain = false;
-  closeAsk Asking = closeAsk::none;
-  // The close came while the page's own leave question was up; the page is
-  // asked once that question is answered.
-  bool WaitsForQuestion = false;
-  unsigned AskNumber = 0;   // the ask a check's answer belongs to
-  bool Questioned = false;  // the current ask brought up the page's question
-  bool InTryClose = false;  // a "close" now comes from the engine closing at once
-  bool ClosedAtOnce = false;
-  bool CheckPending = false;  // until it is back, the engine's "close" is its clock's
-  guint Deadline = 0;         // the source that takes the page's silence for agreement
-  GtkWidget* LeaveDialog = nullptr;
-};
 
 // A check on its way through the web process, for one ask of one window.
 struct closeCheck {
@@ -90,9 +63,8 @@ struct leaveQuestion {
 };
 
 closingState* closingStateOf(GtkWindow* window) {
-  return window == nullptr
-             ? nullptr
-             : static_cast<closingState*>(g_object_get_data(G_OBJECT(window), stateKey));
+  browserWindow* record = window != nullptr ? browserWindowOf(GTK_WIDGET(window)) : nullptr;
+  return record != nullptr ? record->Closing.get() : nullptr;
 }
 
 closingState* closingStateOfRoundWindow(const void* window) {
@@ -102,12 +74,6 @@ closingState* closingStateOfRoundWindow(const void* window) {
 void stopDeadline(closingState& state) {
   if (state.Deadline != 0) g_source_remove(state.Deadline);
   state.Deadline = 0;
-}
-
-void freeState(gpointer data) {
-  auto* state = static_cast<closingState*>(data);
-  stopDeadline(*state);
-  delete state;
 }
 
 void askNextInRound(browserRun& run);
@@ -420,12 +386,12 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
 }  // namespace
 
 void attachSafeClosing(browserWindow& window) {
-  auto* state = new closingState;
+  window.Closing = std::make_unique<closingState>();
+  closingState* state = window.Closing.get();
   state->Run = window.Run;
   state->Window = window.Window;
   state->View = window.View;
   state->IsMain = window.IsMain;
-  g_object_set_data_full(G_OBJECT(window.Window), stateKey, state, &freeState);
   g_signal_connect(window.Window, "delete-event", G_CALLBACK(&onDeleteEvent), state);
   g_signal_connect(window.Window, "destroy", G_CALLBACK(&onWindowDestroyed), state);
   g_signal_connect(window.View, "close", G_CALLBACK(&onCloseRequested), state);

@@ -2,55 +2,26 @@
 
 #include <libsoup/soup.h>
 
-#include <deque>
-#include <map>
 #include <utility>
 
 #include "base/log.h"
 #include "base/text.h"
 #include "base/url.h"
-#include "shell/webkitgtk/download_gate_rules.h"
-#include "shell/webkitgtk/new_window_rules.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/texts.h"
 
 namespace {
 
-constexpr const char* navigationsKey = "corvane-recent-navigations";
 constexpr const char* initiatorKey = "corvane-download-initiator";
 
 // Enough to find the navigation of any download a page starts at once.
 constexpr std::size_t mostRecentNavigations = 64;
 constexpr guint refusalSummaryDelayMs = 1000;
 
-downloadGate gate;
-refusalTally refusals;
-
-// A download waiting for the user's answer, and what goes on with it.
-struct heldDownload {
-  WebKitDownload* Download = nullptr;  // held by a reference of ours
-  std::function<void(bool)> Resume;
-};
-std::map<std::string, heldDownload> held;  // by ticket
-unsigned long long lastTicket = 0;
-
-// The address of each recent navigation of a view and whether the user's
-// click or key started it, newest last.
-using navigations = std::deque<std::pair<std::string, bool>>;
-
-navigations& navigationsOf(WebKitWebView* view) {
-  auto* recent = static_cast<navigations*>(g_object_get_data(G_OBJECT(view), navigationsKey));
-  if (recent == nullptr) {
-    recent = new navigations;
-    g_object_set_data_full(G_OBJECT(view), navigationsKey, recent,
-                           [](gpointer data) { delete static_cast<navigations*>(data); });
-  }
-  return *recent;
-}
-
 // Whether the download's own navigation was the user's; taken, so a later
 // one to the same address proves nothing.
-bool startedByTheUser(WebKitWebView* view, const std::string& address) {
-  navigations& recent = navigationsOf(view);
+bool startedByTheUser(browserWindow& window, const std::string& address) {
+  recentNavigations& recent = window.RecentNavigations;
   for (auto entry = recent.rbegin(); entry != recent.rend(); ++entry) {
     if (entry->first != address) continue;
     bool clicked = entry->second;
@@ -63,53 +34,56 @@ bool startedByTheUser(WebKitWebView* view, const std::string& address) {
 gboolean onNavigation(WebKitWebView* view, WebKitPolicyDecision* decision,
                       WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  browserWindow* window = browserWindowOfView(view);
+  if (window == nullptr) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  navigations& recent = navigationsOf(view);
+  recentNavigations& recent = window->RecentNavigations;
   recent.emplace_back(uri != nullptr ? uri : "",
                       webkit_navigation_action_is_user_gesture(action) != FALSE);
   if (recent.size() > mostRecentNavigations) recent.pop_front();
   return FALSE;  // the other rules decide
 }
 
-gboolean onUserInput(GtkWidget*, GdkEvent*, gpointer) {
-  gate.noteUserInput();
+gboolean onUserInput(GtkWidget*, GdkEvent*, gpointer run) {
+  static_cast<downloadGateRun*>(run)->Gate.noteUserInput();
   return FALSE;
 }
 
-gboolean logFollowingRefusals(gpointer) {
-  int followers = refusals.endBurst();
+gboolean logFollowingRefusals(gpointer run) {
+  int followers = static_cast<downloadGateRun*>(run)->Refusals.endBurst();
   if (followers > 0) logLine("refused " + std::to_string(followers) + " more downloads");
   return G_SOURCE_REMOVE;
 }
 
-void noteRefusal(const std::string& why) {
-  if (!refusals.noteRefusal()) return;
+void noteRefusal(downloadGateRun& run, const std::string& why) {
+  if (!run.Refusals.noteRefusal()) return;
   logLine("refused a download " + why);
-  g_timeout_add(refusalSummaryDelayMs, &logFollowingRefusals, nullptr);
+  g_timeout_add(refusalSummaryDelayMs, &logFollowingRefusals, &run);
 }
 
-std::string originText(const std::string& origin) {
+std::string originInLog(const std::string& origin) {
   return origin.empty() ? std::string("a page of no origin") : origin;
 }
 
 struct question {
+  downloadGateRun* Run = nullptr;
   std::string Origin;
   bool Answered = false;
 };
 
-void holdDownload(const std::string& ticket, WebKitDownload* download,
+void holdDownload(downloadGateRun& run, const std::string& ticket, WebKitDownload* download,
                   std::function<void(bool)> resume) {
-  held[ticket] = heldDownload{WEBKIT_DOWNLOAD(g_object_ref(download)), std::move(resume)};
+  run.Held[ticket] = heldDownload{WEBKIT_DOWNLOAD(g_object_ref(download)), std::move(resume)};
 }
 
-void resumeHeld(const std::vector<std::string>& tickets, bool allow) {
+void resumeHeld(downloadGateRun& run, const std::vector<std::string>& tickets, bool allow) {
   for (const std::string& ticket : tickets) {
-    auto found = held.find(ticket);
-    if (found == held.end()) continue;
+    auto found = run.Held.find(ticket);
+    if (found == run.Held.end()) continue;
     heldDownload waiting = std::move(found->second);
-    held.erase(found);
+    run.Held.erase(found);
     waiting.Resume(allow);
     g_object_unref(waiting.Download);
   }
@@ -117,7 +91,9 @@ void resumeHeld(const std::vector<std::string>& tickets, bool allow) {
 
 void onQuestionGone(GtkWidget*, gpointer data) {
   auto* asked = static_cast<question*>(data);
-  if (!asked->Answered) resumeHeld(gate.forgetQuestion(asked->Origin), false);
+  if (!asked->Answered) {
+    resumeHeld(*asked->Run, asked->Run->Gate.forgetQuestion(asked->Origin), false);
+  }
   delete asked;
 }
 
@@ -127,8 +103,8 @@ void onAnswer(GtkInfoBar* bar, gint response, gpointer data) {
   bool allow = response == GTK_RESPONSE_ACCEPT;
   asked->Answered = true;
   logLine(std::string(allow ? "allowed" : "blocked") + " several downloads from " +
-          originText(asked->Origin) + " for this run");
-  resumeHeld(gate.answer(asked->Origin, allow), allow);
+          originInLog(asked->Origin) + " for this run");
+  resumeHeld(*asked->Run, asked->Run->Gate.answer(asked->Origin, allow), allow);
   browserWindow* window = browserWindowOf(GTK_WIDGET(bar));
   if (window != nullptr) gtk_widget_grab_focus(GTK_WIDGET(window->View));
   // Hidden, not destroyed: the accessibility bridge still reads the parts of
@@ -146,12 +122,12 @@ void askAboutSeveralDownloads(browserWindow& window, const std::string& origin) 
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  auto* asked = new question{origin};
+  auto* asked = new question{&window.Run->DownloadGate, origin};
   g_signal_connect(bar, "response", G_CALLBACK(&onAnswer), asked);
   g_signal_connect(bar, "destroy", G_CALLBACK(&onQuestionGone), asked);
   gtk_box_pack_start(window.Bars, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
-  logLine("asked whether " + originText(origin) + " may download several files");
+  logLine("asked whether " + originInLog(origin) + " may download several files");
 }
 
 std::string refererOf(WebKitURIRequest* request) {
@@ -169,8 +145,9 @@ void keepInitiator(WebKitDownload* download, const std::string& origin, bool fro
 
 void attachDownloadGate(browserWindow& window) {
   g_signal_connect(window.View, "decide-policy", G_CALLBACK(&onNavigation), nullptr);
-  g_signal_connect(window.View, "button-press-event", G_CALLBACK(&onUserInput), nullptr);
-  g_signal_connect(window.View, "key-press-event", G_CALLBACK(&onUserInput), nullptr);
+  downloadGateRun* run = &window.Run->DownloadGate;
+  g_signal_connect(window.View, "button-press-event", G_CALLBACK(&onUserInput), run);
+  g_signal_connect(window.View, "key-press-event", G_CALLBACK(&onUserInput), run);
 }
 
 admission admitDownload(WebKitDownload* download, std::function<void(bool)> resume) {
@@ -183,28 +160,30 @@ admission admitDownload(WebKitDownload* download, std::function<void(bool)> resu
   std::string origin = downloadInitiator(refererOf(request), address);
   std::string serverHost = storedServerHost(*window);
   bool fromServer = !serverHost.empty() && comparableHost(origin) == serverHost;
-  bool clicked = startedByTheUser(view, address);
-  std::string ticket = std::to_string(++lastTicket);
-  downloadVerdict verdict = gate.admit(origin, fromServer, clicked, ticket);
+  downloadGateRun& run = window->Run->DownloadGate;
+  bool clicked = startedByTheUser(*window, address);
+  std::string ticket = std::to_string(++run.LastTicket);
+  downloadVerdict verdict = run.Gate.admit(origin, fromServer, clicked, ticket);
   keepInitiator(download, origin, fromServer);
   switch (verdict) {
     case downloadVerdict::start:
       return admission::started;
     case downloadVerdict::ask:
       askAboutSeveralDownloads(*window, origin);
-      holdDownload(ticket, download, std::move(resume));
+      holdDownload(run, ticket, download, std::move(resume));
       return admission::held;
     case downloadVerdict::hold:
-      holdDownload(ticket, download, std::move(resume));
+      holdDownload(run, ticket, download, std::move(resume));
       return admission::held;
     case downloadVerdict::refuseWithoutClick:
-      noteRefusal("from " + originText(origin) + ": a frame of another host, with no click in it");
+      noteRefusal(run,
+                  "from " + originInLog(origin) + ": a frame of another host, with no click in it");
       break;
     case downloadVerdict::refuseBlocked:
-      noteRefusal("from " + originText(origin) + ": the user blocked its several downloads");
+      noteRefusal(run, "from " + originInLog(origin) + ": the user blocked its several downloads");
       break;
     case downloadVerdict::refuseTooMany:
-      noteRefusal("from " + originText(origin) + ": too many wait for the user's answer");
+      noteRefusal(run, "from " + originInLog(origin) + ": too many wait for the user's answer");
       break;
   }
   webkit_download_cancel(download);

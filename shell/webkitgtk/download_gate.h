@@ -5,9 +5,27 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/download_gate_rules.h"
+#include "shell/webkitgtk/new_window_rules.h"
+
+// A download waiting for the user's answer, and what goes on with it.
+struct heldDownload {
+  WebKitDownload* Download = nullptr;  // held by a reference of ours
+  std::function<void(bool)> Resume;
+};
+
+// What the gate keeps for the run: its rules' state, the refusals logged,
+// and the downloads held for an answer.
+struct downloadGateRun {
+  downloadGate Gate;
+  refusalTally Refusals;
+  std::map<std::string, heldDownload> Held;  // by ticket
+  unsigned long long LastTicket = 0;
+};
 
 // Follows the window's navigations (whether a click or key of the user's
 // started each) and the user's clicks and keys in its page.

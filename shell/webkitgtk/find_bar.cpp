@@ -32,9 +32,8 @@ struct findBar {
 void freeBar(gpointer bar) { delete static_cast<findBar*>(bar); }
 
 findBar* barOf(browserWindow& window) {
-  gpointer barWidget = g_object_get_data(G_OBJECT(window.Window), barKey);
-  return barWidget != nullptr
-             ? static_cast<findBar*>(g_object_get_data(G_OBJECT(barWidget), barKey))
+  return window.FindBar != nullptr
+             ? static_cast<findBar*>(g_object_get_data(G_OBJECT(window.FindBar), barKey))
              : nullptr;
 }
 
@@ -190,7 +189,7 @@ findBar* makeBar(browserWindow& window) {
                           GConnectFlags(0));
   gtk_box_pack_start(window.Bars, bar->Bar, FALSE, FALSE, 0);
   g_object_set_data_full(G_OBJECT(bar->Bar), barKey, bar, &freeBar);
-  g_object_set_data(G_OBJECT(window.Window), barKey, bar->Bar);
+  window.FindBar = bar->Bar;
   return bar;
 }
 

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/url.h"
 #include "setup_page/setup_page.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/new_window_rules.h"
 #include "shell/webkitgtk/popup_title.h"
@@ -17,14 +18,10 @@
 
 namespace {
 
-int openPopups = 0;
-refusalTally popupRefusals;
-handOutPacer defaultBrowserPacer;
-
 constexpr guint refusalSummaryDelayMs = 1000;
 
-gboolean logFollowingRefusals(gpointer) {
-  int followers = popupRefusals.endBurst();
+gboolean logFollowingRefusals(gpointer run) {
+  int followers = static_cast<newWindowsRun*>(run)->Refusals.endBurst();
   if (followers > 0) {
     logLine("refused " + std::to_string(followers) +
             " more new windows: " + std::to_string(popupLimit) + " popups are open");
@@ -32,10 +29,10 @@ gboolean logFollowingRefusals(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
-void refusePopup() {
-  if (!popupRefusals.noteRefusal()) return;
+void refusePopup(newWindowsRun& run) {
+  if (!run.Refusals.noteRefusal()) return;
   logLine("refused a new window: " + std::to_string(popupLimit) + " popups are open");
-  g_timeout_add(refusalSummaryDelayMs, &logFollowingRefusals, nullptr);
+  g_timeout_add(refusalSummaryDelayMs, &logFollowingRefusals, &run);
 }
 
 std::string schemeOf(const char* uri) {
@@ -43,7 +40,7 @@ std::string schemeOf(const char* uri) {
 }
 
 // Only on the user's click: a script cannot start other programs.
-void openInDefaultProgram(const char* uri, bool userGesture) {
+void openInDefaultProgram(newWindowsRun& run, const char* uri, bool userGesture) {
   std::string scheme = schemeOf(uri);
   if (!mayHandToDefaultProgram(scheme)) {
     logLine("refused to hand a new window's address to another program: scheme \"" + scheme +
@@ -54,7 +51,7 @@ void openInDefaultProgram(const char* uri, bool userGesture) {
     logLine("refused to hand a new window's address to another program: the user did not click");
     return;
   }
-  if (!defaultBrowserPacer.mayHandOutAt(g_get_monotonic_time())) {
+  if (!run.DefaultBrowserPacer.mayHandOutAt(g_get_monotonic_time())) {
     logLine("refused to hand a new window's address to another program: one was just handed out");
     return;
   }
@@ -66,7 +63,7 @@ void openInDefaultProgram(const char* uri, bool userGesture) {
   g_clear_error(&error);
 }
 
-void onPopupDestroyed(GtkWidget*, gpointer) { --openPopups; }
+void onPopupDestroyed(GtkWidget*, gpointer run) { --static_cast<newWindowsRun*>(run)->OpenPopups; }
 
 void showPopup(browserWindow& popup, int askedWidth, int askedHeight) {
   popupSize size = sizeForPopup(askedWidth, askedHeight);
@@ -140,8 +137,8 @@ browserWindow* makePopupWindow(browserWindow& opener, WebKitWebView* view) {
   GList* icons = gtk_window_get_icon_list(opener.Window);
   gtk_window_set_icon_list(window, icons);
   g_list_free(icons);
-  ++openPopups;
-  g_signal_connect(window, "destroy", G_CALLBACK(&onPopupDestroyed), nullptr);
+  ++opener.Run->NewWindows.OpenPopups;
+  g_signal_connect(window, "destroy", G_CALLBACK(&onPopupDestroyed), &opener.Run->NewWindows);
 
   browserWindow* popup = makeBrowserWindow(*opener.Run, window, view, false, opener.ServerAddress);
   setOpener(*popup, opener.Window);
@@ -189,11 +186,12 @@ GtkWidget* onCreateRequested(WebKitWebView* view, WebKitNavigationAction* action
   newWindowPlace place =
       placeForNewWindow(linkClicked, comparableHost(uri != nullptr ? uri : ""), serverHost);
   if (place == newWindowPlace::defaultBrowser) {
-    openInDefaultProgram(uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
+    openInDefaultProgram(opener->Run->NewWindows, uri,
+                         webkit_navigation_action_is_user_gesture(action) != FALSE);
     return nullptr;
   }
-  if (openPopups >= popupLimit) {
-    refusePopup();
+  if (opener->Run->NewWindows.OpenPopups >= popupLimit) {
+    refusePopup(opener->Run->NewWindows);
     return nullptr;  // window.open gives null
   }
   if (place == newWindowPlace::separatePopup) {
@@ -210,9 +208,9 @@ void openLinkInNewWindow(browserWindow& opener, WebKitURIRequest* request) {
   newWindowPlace place =
       placeForNewWindow(true, comparableHost(uri != nullptr ? uri : ""), storedServerHost(opener));
   if (place == newWindowPlace::defaultBrowser) {
-    openInDefaultProgram(uri, true);
-  } else if (openPopups >= popupLimit) {
-    refusePopup();
+    openInDefaultProgram(opener.Run->NewWindows, uri, true);
+  } else if (opener.Run->NewWindows.OpenPopups >= popupLimit) {
+    refusePopup(opener.Run->NewWindows);
   } else {
     openSeparatePopup(opener, request);
   }

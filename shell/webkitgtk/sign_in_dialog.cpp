@@ -25,17 +25,6 @@
 
 namespace {
 
-constexpr const char* queueKey = "corvane-sign-in-queue";
-
-// The questions of one window: the one on screen and those waiting, each
-// waiting request held until it is shown, withdrawn or the window goes.
-struct signInQueue {
-  GtkWindow* Window = nullptr;
-  bool Showing = false;
-  bool Closing = false;  // the window is going: nothing more is shown
-  std::deque<WebKitAuthenticationRequest*> Waiting;
-};
-
 struct signInAsk {
   WebKitAuthenticationRequest* Request = nullptr;
   GtkWidget* Name = nullptr;
@@ -237,19 +226,17 @@ void onWindowGoing(GtkWidget*, gpointer data) {
 }
 
 signInQueue* existingQueueOf(GtkWindow* window) {
-  return static_cast<signInQueue*>(g_object_get_data(G_OBJECT(window), queueKey));
+  browserWindow* record = browserWindowOf(GTK_WIDGET(window));
+  return record != nullptr ? record->SignIn.get() : nullptr;
 }
 
 signInQueue* queueOf(browserWindow& window) {
-  signInQueue* queue = existingQueueOf(window.Window);
-  if (queue == nullptr) {
-    queue = new signInQueue;
-    queue->Window = window.Window;
-    g_object_set_data_full(G_OBJECT(window.Window), queueKey, queue,
-                           [](gpointer data) { delete static_cast<signInQueue*>(data); });
-    g_signal_connect(window.Window, "destroy", G_CALLBACK(&onWindowGoing), queue);
+  if (window.SignIn == nullptr) {
+    window.SignIn = std::make_unique<signInQueue>();
+    window.SignIn->Window = window.Window;
+    g_signal_connect(window.Window, "destroy", G_CALLBACK(&onWindowGoing), window.SignIn.get());
   }
-  return queue;
+  return window.SignIn.get();
 }
 
 gboolean onAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer) {
