@@ -412,6 +412,29 @@ class ErrorPages(ProgramTestCase):
         self.assertEqual(self.server.count_requests("/e2e/probe/evil"), 0)
         self.close(run)
 
+    def test_a_popup_offers_no_way_past_a_refused_certificate(self):
+        # The engine's exception would hold for the whole run and every
+        # window: a popup, which any page can open, must not be where the
+        # user makes it. Retry only, no Details, no Continue.
+        front, _ = self.self_signed_front()
+        path = "/e2e/probe/tls"
+        popup = "https://127.0.0.1:%d%s" % (front.port, path)
+        stored = self.server.same + "/e2e/popupopen?to=" + urllib.parse.quote(popup, safe="")
+        refusal = "refused the certificate of 127.0.0.1"
+        self.store(stored)
+        run = self.start()
+        self.assertEqual(self.server.wait_report("popupopen")["save"], "function")
+        run.xdotool("mousemove", "--window", str(run.window), "300", "300", "click", "1")
+        self.wait_for_log(run, refusal)
+        self.wait_for_page(["white"], "the popup's certificate page")
+        self.click(run, 0)
+        self.wait_for_log(run, refusal, times=2)
+        self.wait_for_page(["white"], "the popup's certificate page again")
+        self.assertNotIn("accepted the refused certificate", run.log())
+        self.assertEqual(self.server.count_requests(path), 0)
+        self.assertEqual(self.stored(), settings_text(stored))
+        self.close(run)
+
     def test_a_page_the_server_answers_with_an_error_status_stays_its_own(self):
         address = self.server.same + "/gone/page"
         self.store(address)
