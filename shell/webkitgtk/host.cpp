@@ -147,6 +147,7 @@ struct gtkHost final : host, pageHost {
   // Later starts and the shell pages' buttons reach the bridge from now on.
   void attachBridge(pageBridge& bridge) override {
     Bridge = &bridge;
+    Run.PageBridge = &bridge;
     if (Record != nullptr) Record->PageBridge = &bridge;
     answerLaterStarts(bridge, Window);
   }

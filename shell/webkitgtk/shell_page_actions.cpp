@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/url.h"
 #include "bridge/bridge.h"
+#include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
 #include "shell/webkitgtk/shell_pages.h"
 
@@ -39,10 +40,11 @@ void perform(WebKitWebView* view, const shellPageShown& page, shellPageAction ac
                                                       page.Certificate, host.c_str());
     logLine("accepted the refused certificate of " + host + " for this run");
     // Whoever presented that certificate may have written what comes
-    // through it: that host's pages lose the page functions for the run.
+    // through it: that host's pages lose the page functions for the run,
+    // in every window, whichever window let it through.
     browserWindow* window = browserWindowOfView(view);
-    if (window != nullptr && window->PageBridge != nullptr) {
-      noteCertificateLetThrough(*window->PageBridge, address);
+    if (window != nullptr && window->Run != nullptr && window->Run->PageBridge != nullptr) {
+      noteCertificateLetThrough(*window->Run->PageBridge, address);
     }
   }
   loadAgain(view, address);
