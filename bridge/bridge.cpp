@@ -69,17 +69,17 @@ std::optional<std::string> refusedServerPage(const pageBridge& bridge, const web
 // The echo and the reply of a message go only to the document that sent it:
 // whatever came next, perhaps of another origin, must not read them.
 void runReply(pageBridge& bridge, const std::string& reply, const std::string& document) {
-  if (bridge.Host.currentDocument() != document) {
+  if (bridge.Host->currentDocument() != document) {
     countDroppedForGoneDocument(bridge, document);
     return;
   }
-  bridge.Host.runScript(reply, document);
+  bridge.Host->runScript(reply, document);
 }
 
 // Popups get no page functions, no marker: the host names its popups'
 // documents, the bridge keeps its scripts out of them.
 void addOutsidePopups(pageBridge& bridge, const std::string& script) {
-  bridge.Host.addDocumentCreationScript(outsidePopups(script, bridge.Host.popupDocumentTest()));
+  bridge.Host->addDocumentCreationScript(outsidePopups(script, bridge.Host->popupDocumentTest()));
 }
 
 }  // namespace
@@ -106,11 +106,23 @@ bool actionsQueued(pageBridge& bridge) {
 }
 
 void queueAction(pageBridge& bridge, std::function<void()> action) {
+  pageHost* host = nullptr;
   {
     std::lock_guard<std::mutex> guard(bridge.Lock);
     bridge.Actions.push_back(std::move(action));
+    host = bridge.Host;
   }
-  bridge.Host.wakeUiThread();
+  if (host != nullptr) host->wakeUiThread();
+}
+
+void connectHost(pageBridge& bridge, pageHost& host) {
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> guard(bridge.Lock);
+    bridge.Host = &host;
+    queued = !bridge.Actions.empty();
+  }
+  if (queued) host.wakeUiThread();
 }
 
 void drainQueue(pageBridge& bridge) {
@@ -123,7 +135,7 @@ void drainQueue(pageBridge& bridge) {
 }
 
 void handleWebMessage(pageBridge& bridge, const webMessage& message) {
-  bool fromCurrent = message.Document == bridge.Host.currentDocument();
+  bool fromCurrent = message.Document == bridge.Host->currentDocument();
   // A message of the document on screen ends a burst of drops.
   if (fromCurrent) logDroppedForGoneDocuments(bridge);
   std::optional<std::string> refusedAs = refusedServerPage(bridge, message);
@@ -156,7 +168,7 @@ void handleWebMessage(pageBridge& bridge, const webMessage& message) {
   // The shell's pages take no echo: their key stays out of every document.
   if (fromShellPage) return;
   if (fromCurrent) {
-    bridge.Host.postWebMessage(message.Text, message.Document);
+    bridge.Host->postWebMessage(message.Text, message.Document);
   } else {
     countDroppedForGoneDocument(bridge, message.Document);
   }
@@ -185,7 +197,7 @@ pageFunction saveServerFunction(pageBridge& bridge, config& settings) {
     if (!accepted) return false;
     settings.Server = address;
     saveConfig(address);  // a failed write keeps the address for this run only
-    queueAction(bridge, [&bridge, url = address] { bridge.Host.navigate(url); });
+    queueAction(bridge, [&bridge, url = address] { bridge.Host->navigate(url); });
     return true;
   });
 }
@@ -199,7 +211,7 @@ std::string newShellPageKey(pageBridge& bridge) {
 }
 
 void showSetupPage(pageBridge& bridge, const std::string& address) {
-  bridge.Host.showPageText(setupPage(address, "", newShellPageKey(bridge)));
+  bridge.Host->showPageText(setupPage(address, "", newShellPageKey(bridge)));
 }
 
 void queueChangeServer(pageBridge& bridge) {

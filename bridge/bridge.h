@@ -18,11 +18,15 @@
 struct config;
 
 struct pageBridge {
-  explicit pageBridge(pageHost& host) : Host(host) {}
+  // Made before its window, so what the window is asked while it is made
+  // (a way back to the setup page) already has a queue; connected to the
+  // window by connectHost.
+  pageBridge() = default;
+  explicit pageBridge(pageHost& host) : Host(&host) {}
   pageBridge(const pageBridge&) = delete;
   pageBridge& operator=(const pageBridge&) = delete;
 
-  pageHost& Host;
+  pageHost* Host = nullptr;  // set under Lock: queueAction reads it from any thread
   // The page function table and the dispatch queue, under one lock.
   std::mutex Lock;
   std::map<std::string, pageFunction> Functions;
@@ -44,6 +48,10 @@ struct pageBridge {
   std::string LastGoneDocument;
 };
 
+// The window the bridge works through from now on, on the UI thread; the
+// actions queued before it are woken for.
+void connectHost(pageBridge& bridge, pageHost& host);
+
 // Called by the host on the UI thread.
 // Hands a received web message to the bridge (the whole call handling).
 void handleWebMessage(pageBridge& bridge, const webMessage& message);
@@ -55,7 +63,8 @@ bool actionsQueued(pageBridge& bridge);
 // The host found that an echo or a reply came after its document had gone.
 void countDroppedForGoneDocument(pageBridge& bridge, const std::string& document);
 
-// Appends an action and wakes the UI thread; callable from any thread.
+// Appends an action and wakes the UI thread (once there is a window);
+// callable from any thread.
 void queueAction(pageBridge& bridge, std::function<void()> action);
 // At the end of the run: logs the echoes and replies dropped since the last
 // count, for documents that had gone.

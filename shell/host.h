@@ -24,10 +24,8 @@ struct hostSettings {
   bool OffersChangeServer = true;
 };
 
-// The page bridge and what a window does for it (bridge/bridge.h,
-// bridge/page_host.h).
+// The page bridge (bridge/bridge.h).
 struct pageBridge;
-struct pageHost;
 
 struct host {
   virtual ~host() = default;
@@ -36,13 +34,6 @@ struct host {
   virtual void setSize(int width, int height, sizeHint hint) = 0;
   // Returns at once; the outcome is not reported.
   virtual void navigate(const std::string& url) = 0;
-  // The window as the page bridge reaches it.
-  virtual pageHost& pageSide() = 0;
-  // From now on the window hands the bridge what its pages send, drains its
-  // queue and asks it for the ways back to the setup page it offers (one
-  // chosen while the browser was prepared, too). Attached once, before the
-  // first navigation; the bridge outlives the window.
-  virtual void attachBridge(pageBridge& bridge) = 0;
   // Shows the window where it is not on screen yet, then runs the message
   // loop until the window is gone.
   virtual void run() = 0;
@@ -50,9 +41,12 @@ struct host {
   virtual void destroy() = 0;
 };
 
-// Creates the window and its browser; nullptr when the browser cannot be
-// created (the window made on the way stays on screen).
-std::unique_ptr<host> createHost(const hostSettings& settings);
+// Creates the window and its browser, working with the bridge from the
+// start (connectHost): the window hands it what its pages send, drains its
+// queue and asks it for the ways back to the setup page it offers. The
+// bridge outlives the window. nullptr when the browser cannot be created
+// (the window made on the way stays on screen).
+std::unique_ptr<host> createHost(const hostSettings& settings, pageBridge& bridge);
 
 // What the command line asks of this run.
 struct startOptions {

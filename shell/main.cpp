@@ -73,34 +73,32 @@ int main(int argc, char** argv) {
   // The page functions keep a reference to it, so it outlives the bridge.
   config settings;
   settings.Server = choice.Server;
-  std::unique_ptr<pageBridge> bridge;
+  // Made before the window it works through, and let go of after it.
+  pageBridge bridge;
+  bridge.ServerLocked = choice.Locked;
   bool opensServer = !options.ChangeServer && !settings.Server.empty();
   std::unique_ptr<host> window = createHost(
-      creationSettings(profileFolder, opensServer ? settings.Server : "", choice.Locked));
+      creationSettings(profileFolder, opensServer ? settings.Server : "", choice.Locked), bridge);
   if (!window) {
     std::string missing = missingBrowserText();
     if (!missing.empty()) messageBox(displayName, missing);
     return 0;
   }
-  // Made after the window it works through, and let go of after it.
-  bridge = std::make_unique<pageBridge>(window->pageSide());
-  bridge->ServerLocked = choice.Locked;
-  window->attachBridge(*bridge);
   teardown guard{*window};
 
   window->setSize(960, 640, sizeHint::minimum);
   // Registered before the first navigation, so the first page has them.
-  registerPageBridge(*bridge, settings, hostPlatformName());
+  registerPageBridge(bridge, settings, hostPlatformName());
   if (options.ChangeServer) {
-    queueChangeServer(*bridge);  // the way back, asked for at start: nothing is loaded
+    queueChangeServer(bridge);  // the way back, asked for at start: nothing is loaded
   } else if (opensServer) {
     window->navigate(settings.Server);  // as stored, unchanged
   } else {
-    showSetupPage(*bridge, "");
+    showSetupPage(bridge, "");
   }
 
   window->run();
-  logDroppedForGoneDocuments(*bridge);
+  logDroppedForGoneDocuments(bridge);
   // Actions still queued are dropped with the bridge.
   return 0;
 }

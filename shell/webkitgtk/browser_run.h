@@ -25,9 +25,9 @@ struct browserRun {
   // Every window made by makeBrowserWindow that is not destroyed yet, in the
   // order they were made: the main window first, then the popups.
   std::vector<browserWindow*> Windows;
-  // The run's one page bridge, from attachBridge on: it is told of a
-  // certificate let through whichever window it was in
-  // (shell_page_actions.cpp).
+  // The run's one page bridge, from the host's making on: the main window's
+  // pages call it, and it is told of a certificate let through whichever
+  // window it was in (shell_page_actions.cpp).
   pageBridge* PageBridge = nullptr;
   // The popups open and the addresses handed out (new_windows.cpp).
   newWindowsRun NewWindows;

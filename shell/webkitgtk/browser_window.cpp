@@ -186,6 +186,10 @@ void nameForScreenReaders(GtkWidget* widget, const std::string& name) {
   if (accessible != nullptr) atk_object_set_name(accessible, name.c_str());
 }
 
+pageBridge* pageBridgeOf(const browserWindow& window) {
+  return window.IsMain && window.Run != nullptr ? window.Run->PageBridge : nullptr;
+}
+
 std::string storedServerHost(const browserWindow& window) {
   return window.ServerAddress != nullptr ? comparableHost(*window.ServerAddress) : std::string();
 }

@@ -81,9 +81,6 @@ struct browserWindow {
   // empty while only the shell's own pages have been shown. Shared with
   // the popups, owned by the main window's host.
   std::string* ServerAddress = nullptr;
-  // The main window's page bridge, which gives its shell pages their key;
-  // null in popups, whose pages never get one.
-  pageBridge* PageBridge = nullptr;
   // What the run keeps for all its windows; owned by the main window's host.
   browserRun* Run = nullptr;
   viewPage Page;
@@ -116,6 +113,10 @@ browserWindow* makeBrowserWindow(browserRun& run, GtkWindow* window, WebKitWebVi
 // The stored server's host in the browser's spelling (comparableHost), as
 // the main window was last sent there; empty before that.
 std::string storedServerHost(const browserWindow& window);
+
+// The page bridge whose functions the window's pages reach: the run's, in
+// the main window; null in a popup, whose pages never get them.
+pageBridge* pageBridgeOf(const browserWindow& window);
 
 // The record of a window made by makeBrowserWindow, or nullptr.
 browserWindow* browserWindowOf(GtkWidget* anyWidgetInside);

@@ -89,7 +89,6 @@ struct gtkHost final : host, pageHost {
   WebKitWebView* View = nullptr;
   WebKitUserContentManager* Scripts = nullptr;
   GMainLoop* Loop = nullptr;
-  pageBridge* Bridge = nullptr;  // attached by the start-up before the first page
   std::string Token;
   // The main window's record, whose Page says what the host itself knows of
   // the document that sends; null once the window is gone.
@@ -140,16 +139,6 @@ struct gtkHost final : host, pageHost {
   // own and no other page can read the key in it (browser_window.h).
   void showPageText(const std::string& html) override {
     if (View != nullptr) webkit_web_view_load_html(View, html.c_str(), shellPageBase);
-  }
-
-  pageHost& pageSide() override { return *this; }
-
-  // Later starts and the shell pages' buttons reach the bridge from now on.
-  void attachBridge(pageBridge& bridge) override {
-    Bridge = &bridge;
-    Run.PageBridge = &bridge;
-    if (Record != nullptr) Record->PageBridge = &bridge;
-    answerLaterStarts(bridge, Window);
   }
 
   // Like WebView2's document-created scripts, a user script added now runs
@@ -217,9 +206,7 @@ struct gtkHost final : host, pageHost {
     if (cancelled) return;  // the host is going
     bool ran = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
     if (value != nullptr) g_object_unref(value);
-    if (!ran && asked->Host->Bridge != nullptr) {
-      countDroppedForGoneDocument(*asked->Host->Bridge, asked->Document);
-    }
+    if (!ran) countDroppedForGoneDocument(*asked->Host->Run.PageBridge, asked->Document);
   }
 
   // One idle source at a time is enough: it is armed again by the first
@@ -252,7 +239,7 @@ struct gtkHost final : host, pageHost {
   static gboolean onWake(gpointer data) {
     auto* self = static_cast<gtkHost*>(data);
     self->WakePending.store(false);
-    if (self->Bridge != nullptr) drainQueue(*self->Bridge);
+    drainQueue(*self->Run.PageBridge);
     return G_SOURCE_REMOVE;
   }
 
@@ -286,7 +273,7 @@ struct gtkHost final : host, pageHost {
       self->CurrentDocument = message.Document;
       return;
     }
-    if (self->Bridge != nullptr) handleWebMessage(*self->Bridge, message);
+    handleWebMessage(*self->Run.PageBridge, message);
   }
 
   bool readChannelPost(JSCValue* value, webMessage& message, bool& announcesDocument) const {
@@ -379,7 +366,7 @@ const char* hostPlatformName() { return "linux"; }
 // around the view but shown only by run(), after the first navigation has
 // been asked for, so the engine's processes start while the toolkit maps
 // and draws the window.
-std::unique_ptr<host> createHost(const hostSettings& settings) {
+std::unique_ptr<host> createHost(const hostSettings& settings, pageBridge& bridge) {
   if (!gtk_init_check(nullptr, nullptr)) {
     logLine("cannot open a display: set DISPLAY or WAYLAND_DISPLAY");
     std::exit(1);
@@ -388,6 +375,8 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   auto window = std::make_unique<gtkHost>();
   startDrawingPathChoice(window->Run.DrawingPath);
   window->Loop = g_main_loop_new(nullptr, FALSE);
+  window->Run.PageBridge = &bridge;
+  connectHost(bridge, *window);
   // WebKitGTK exposes script message handlers to every frame, iframes of
   // other sites included. Only the top-level document gets the channel
   // script, which keeps this run's token in a closure, so a message without
@@ -423,6 +412,7 @@ std::unique_ptr<host> createHost(const hostSettings& settings) {
   g_object_unref(view);  // the window's container holds it now
   window->Record = parts;
   attachWindowConcerns(*parts);
+  answerLaterStarts(bridge, window->Window);
   // Connected before the name is registered, so no message is missed.
   std::string signal = std::string("script-message-received::") + messageHandlerName;
   g_signal_connect(window->Scripts, signal.c_str(), G_CALLBACK(&gtkHost::onScriptMessage),

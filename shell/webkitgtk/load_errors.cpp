@@ -43,7 +43,8 @@ errorDomain domainOf(const GError* error) {
 // The main window's pages lead back to the setup page, unless the
 // administrator locked the server.
 bool userMayChangeServer(const browserWindow& window) {
-  return window.IsMain && window.PageBridge != nullptr && !window.PageBridge->ServerLocked;
+  pageBridge* bridge = pageBridgeOf(window);
+  return bridge != nullptr && !bridge->ServerLocked;
 }
 
 void showLoadError(browserWindow& window, loadFailure failure, const std::string& address,

@@ -112,6 +112,6 @@ void showShellPage(browserWindow& window, const std::string& html, const std::st
 
 // A popup's page never gets one: its document may share its opener's origin.
 std::string shellPageKeyFor(const browserWindow& window) {
-  return window.IsMain && window.PageBridge != nullptr ? newShellPageKey(*window.PageBridge)
-                                                       : std::string();
+  pageBridge* bridge = pageBridgeOf(window);
+  return bridge != nullptr ? newShellPageKey(*bridge) : std::string();
 }

@@ -39,5 +39,5 @@ void windowsHost::certificateErrorDetected(
   CoTaskMemFree(uri);
   if (address.empty()) return;
   logLine("the runtime refused the certificate of " + comparableHost(address));
-  if (Bridge != nullptr) noteCertificateLetThrough(*Bridge, address);
+  noteCertificateLetThrough(*Bridge, address);
 }

@@ -59,15 +59,7 @@ windowsHost::~windowsHost() {
 // A nested loop (the ready wait, a modal loop of the system) takes the
 // queue's thread message and drops it; what was queued meanwhile still runs.
 void windowsHost::wakeAgainIfQueued() {
-  if (Bridge != nullptr && actionsQueued(*Bridge)) wakeUiThread();
-}
-
-pageHost& windowsHost::pageSide() { return *this; }
-
-void windowsHost::attachBridge(pageBridge& bridge) {
-  Bridge = &bridge;
-  if (ChangeServerChosen) queueChangeServer(bridge);
-  ChangeServerChosen = false;
+  if (actionsQueued(*Bridge)) wakeUiThread();
 }
 
 // The web view, while its browser process runs.
@@ -94,7 +86,7 @@ void windowsHost::webMessageReceived(webview2::ICoreWebView2WebMessageReceivedEv
   // Sent by the document on screen, which the next one may have replaced
   // for scripts already (documents.cpp).
   message.Document = shownDocument();
-  if (Bridge != nullptr) handleWebMessage(*Bridge, message);
+  handleWebMessage(*Bridge, message);
 }
 
 // The page asked for last is the one shown, now or once a browser is there
@@ -194,9 +186,7 @@ void windowsHost::run() {
   while (true) {
     BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == -1) return;
-    if (message.message == dispatchQueueMessage && message.hwnd == nullptr && Bridge != nullptr) {
-      drainQueue(*Bridge);
-    }
+    if (message.message == dispatchQueueMessage && message.hwnd == nullptr) drainQueue(*Bridge);
     if (got == 0) return;  // WM_QUIT: what is still queued never runs
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
     if (root != nullptr && IsDialogMessageW(root, &message)) continue;
@@ -207,10 +197,12 @@ void windowsHost::run() {
 
 void windowsHost::destroy() { PostMessageW(Window, WM_CLOSE, 0, 0); }
 
-std::unique_ptr<host> createHost(const hostSettings& settings) {
+std::unique_ptr<host> createHost(const hostSettings& settings, pageBridge& bridge) {
   joinApartment();
   auto created = std::make_unique<windowsHost>();
   created->UiThread = GetCurrentThreadId();
+  created->Bridge = &bridge;
+  connectHost(bridge, *created);
   openWindow(*created, settings);
 
   switch (created->createBrowser(settings.ProfileFolder)) {

@@ -124,7 +124,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_SYSCOMMAND:
       if (!isChangeServerCommand(wParam)) return DefWindowProcW(window, message, wParam, lParam);
-      owner->changeServerChosen();
+      queueChangeServer(*owner->Bridge);
       return 0;
     case WM_NCLBUTTONDOWN:
       SetFocus(window);
@@ -183,14 +183,6 @@ void openWindow(windowsHost& owner, const hostSettings& settings) {
 void detachWindow(const windowsHost& owner) {
   // The handle of a window already destroyed may name another one by now.
   if (hostOfWindow(owner.Window) == &owner) SetWindowLongPtrW(owner.Window, GWLP_USERDATA, 0);
-}
-
-void windowsHost::changeServerChosen() {
-  if (Bridge != nullptr) {
-    queueChangeServer(*Bridge);
-  } else {
-    ChangeServerChosen = true;
-  }
 }
 
 // Deactivation does nothing, minimised or not; during start-up it also keeps

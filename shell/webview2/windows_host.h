@@ -153,10 +153,7 @@ struct windowsHost final : host, pageHost {
   bool Minimised = false;
   std::atomic<bool> BrowserReady{false};
   bool FocusOnReady = false;
-  pageBridge* Bridge = nullptr;  // attached by the start-up before the first page
-  // The way back to the setup page, chosen while the browser was prepared,
-  // before there was a bridge to ask: asked of it once attached.
-  bool ChangeServerChosen = false;
+  pageBridge* Bridge = nullptr;  // from createHost on
   browserObjects Browser;
   std::optional<shownPage> Page;
   pageScripts Scripts;
@@ -173,8 +170,6 @@ struct windowsHost final : host, pageHost {
   // The seam (host.cpp; setSize in window.cpp).
   void setSize(int width, int height, sizeHint hint) override;
   void navigate(const std::string& url) override;
-  pageHost& pageSide() override;
-  void attachBridge(pageBridge& bridge) override;
   void showPageText(const std::string& html) override;
   void addDocumentCreationScript(const std::string& script) override;
   std::string popupDocumentTest() override;
@@ -196,7 +191,6 @@ struct windowsHost final : host, pageHost {
 
   // The window (window.cpp).
   void activationChanged(bool active);
-  void changeServerChosen();
   void reportTrackingSizes(MINMAXINFO& sizes) const;
   void sizeChanged(WPARAM kind);
 
