@@ -332,23 +332,11 @@ void onLeaveDialogGone(GtkWidget*, gpointer data) {
   delete question;
 }
 
-// Not modal: GTK drops a window manager's close of any other window while a
-// modal dialog holds the input, and a close asked for now must be kept. The
-// page cannot be used meanwhile anyway: its web process waits for the answer.
+// The page cannot be used while it is up anyway: its web process waits for
+// the answer.
 GtkWidget* makeLeaveDialog(GtkWindow* parent) {
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", texts::leavePageQuestion);
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                           texts::leavePageWarning);
-  gtk_window_set_title(GTK_WINDOW(dialog), texts::leavePageQuestion);
-  // GTK names a question dialog "Question"; a screen reader reads what it asks.
-  nameForScreenReaders(dialog, texts::leavePageQuestion);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::stayButton, GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::leaveButton, GTK_RESPONSE_ACCEPT);
-  // Enter keeps the work: leaving takes a deliberate choice.
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  return dialog;
+  return makeStayOrLeaveQuestion(parent, texts::leavePageQuestion, texts::leavePageWarning,
+                                 texts::leaveButton);
 }
 
 // Our own dialog for the page's "leave this page?", whether the page is
@@ -396,4 +384,22 @@ void attachSafeClosing(browserWindow& window) {
   g_signal_connect(window.Window, "destroy", G_CALLBACK(&onWindowDestroyed), state);
   g_signal_connect(window.View, "close", G_CALLBACK(&onCloseRequested), state);
   g_signal_connect(window.View, "script-dialog", G_CALLBACK(&onScriptDialog), state);
+}
+
+// Not modal: GTK drops a window manager's close of any other window while a
+// modal dialog holds the input, and a close asked for now must be kept.
+GtkWidget* makeStayOrLeaveQuestion(GtkWindow* parent, const char* question, const char* warning,
+                                   const char* leaveButton) {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
+                             GTK_BUTTONS_NONE, "%s", question);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", warning);
+  gtk_window_set_title(GTK_WINDOW(dialog), question);
+  // GTK names a question dialog "Question"; a screen reader reads what it asks.
+  nameForScreenReaders(dialog, question);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::stayButton, GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), leaveButton, GTK_RESPONSE_ACCEPT);
+  // Enter keeps the work: leaving takes a deliberate choice.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+  return dialog;
 }

@@ -41,3 +41,9 @@ struct closingState {
 };
 
 void attachSafeClosing(browserWindow& window);
+
+// A question whose answer keeps the user's work (GTK_RESPONSE_REJECT, the
+// Stay button and Enter) or lets it go (GTK_RESPONSE_ACCEPT, leaveButton);
+// not modal, not shown yet.
+GtkWidget* makeStayOrLeaveQuestion(GtkWindow* parent, const char* question, const char* warning,
+                                   const char* leaveButton);

@@ -8,6 +8,7 @@
 
 #include "shell/webkitgtk/browser_run.h"
 #include "shell/webkitgtk/browser_window.h"
+#include "shell/webkitgtk/closing.h"
 #include "shell/webkitgtk/texts.h"
 
 namespace {
@@ -41,17 +42,8 @@ void askBeforeCancellingDownloads(GtkWindow* over, browserRun& run, void (*leave
   // Not modal, as the pages' leave question: a close asked for meanwhile
   // still reaches the program and brings this question to the front.
   GtkWidget* dialog =
-      gtk_message_dialog_new(over, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", texts::downloadsRunningTitle);
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                           texts::downloadsRunningWarning);
-  gtk_window_set_title(GTK_WINDOW(dialog), texts::downloadsRunningTitle);
-  nameForScreenReaders(dialog, texts::downloadsRunningTitle);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::stayButton, GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), texts::cancelDownloadsAndLeaveButton,
-                        GTK_RESPONSE_ACCEPT);
-  // Enter keeps the downloads: losing them takes a deliberate choice.
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+      makeStayOrLeaveQuestion(over, texts::downloadsRunningTitle, texts::downloadsRunningWarning,
+                              texts::cancelDownloadsAndLeaveButton);
   g_signal_connect(dialog, "response", G_CALLBACK(&onAnswered), &run);
   g_signal_connect(dialog, "destroy", G_CALLBACK(&onGone), &run);
   asked.Dialog = dialog;
